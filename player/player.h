@@ -1,0 +1,23 @@
+// Module playback: the tick and row scheduler, notes, effects, envelopes and the mixer.
+#pragma once
+
+#include <cstdint>
+
+#include "../module/model.h"
+
+constexpr uint32_t TICK_UNIT = 8192;             // tick_countdown counts 1/8192 output frames
+constexpr uint32_t TICK_LENGTH_FACTOR = 20480;   // 2.5 * TICK_UNIT: a tick lasts 2.5 / bpm s
+constexpr uint16_t PLAYBACK_RATE = 48000;        // output frames per second
+
+// Puts a loaded, normalised Player into its start state. Call once, before publishing it.
+void start_playback(Player& player);
+
+// Produces one output frame: advances the timing (running a tick when one falls due),
+// then adds every channel's contribution into frame[0] (left) and frame[1] (right).
+// Allocates nothing, takes no lock, does no I/O.
+void render_frame(Player& player, float frame[2]);
+
+// The two halves of render_frame, for tools that look at the state between them.
+// advance_timing returns true when a tick ran in this frame.
+bool advance_timing(Player& player);
+void mix_frame(Player& player, float frame[2]);
