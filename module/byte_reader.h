@@ -17,6 +17,12 @@ struct ByteReader {
     {
         return static_cast<uint32_t>(u16le(at)) | static_cast<uint32_t>(u16le(at + 2)) << 16;
     }
+    // The size bytes from `at` as a reader of their own; bytes past the range read as 0.
+    ByteReader range(uint64_t at, uint64_t size) const
+    {
+        if (at >= length) return {data, 0};
+        return {data + at, size < length - at ? size : length - at};
+    }
     bool matches(uint64_t at, const char* text) const
     {
         for (uint64_t i = 0; text[i] != 0; i++)

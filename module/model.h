@@ -8,7 +8,7 @@
 
 // Note values of a PatternSlot.
 constexpr uint8_t NOTE_NONE = 0;
-constexpr uint8_t NOTE_LAST = 96;  // B of octave 7; 1 is C of octave 0
+constexpr uint8_t NOTE_LAST = 96; // B of octave 7; 1 is C of octave 0
 constexpr uint8_t NOTE_RETRIGGER = 97;
 constexpr uint8_t NOTE_INSTRUMENT_ONLY = 98;
 constexpr uint8_t NOTE_OFF = 128;
@@ -79,22 +79,22 @@ constexpr uint32_t MAX_PLAYER_BYTES = 0x8000000;
 
 // One cell of a pattern: five bytes, no gaps.
 struct PatternSlot {
-    uint8_t note;        // 0 none, 1..96 a note, 97 retrigger, 98 instrument only, 128+ key off
-    uint8_t instrument;  // 1-based, 0 = none
-    uint8_t volume;      // volume-column byte in XM encoding
-    uint8_t effect;      // an Effect code
+    uint8_t note;       // 0 none, 1..96 a note, 97 retrigger, 98 instrument only, 128+ key off
+    uint8_t instrument; // 1-based, 0 = none
+    uint8_t volume;     // volume-column byte in XM encoding
+    uint8_t effect;     // an Effect code
     uint8_t param;
 };
 static_assert(sizeof(PatternSlot) == 5);
 
 struct Pattern {
-    uint16_t first_row;  // row 0 in the module-wide row numbering
-    uint16_t rows;       // at most 256
+    uint16_t first_row; // row 0 in the module-wide row numbering
+    uint16_t rows;      // at most 256
 };
 
 struct EnvelopePoint {
     uint16_t tick;
-    uint8_t value;  // 0..64
+    uint8_t value; // 0..64
 };
 
 // point_count 0 means off; otherwise 2..12 points with strictly rising ticks.
@@ -102,7 +102,7 @@ struct EnvelopePoint {
 struct Envelope {
     EnvelopePoint points[MAX_ENVELOPE_POINTS];
     uint8_t point_count;
-    uint8_t sustain_point;  // a point index, or NO_SUSTAIN
+    uint8_t sustain_point; // a point index, or NO_SUSTAIN
     uint8_t loop_start;
     uint8_t loop_end;
 };
@@ -110,9 +110,9 @@ struct Envelope {
 struct Instrument {
     Envelope volume_envelope;
     Envelope panning_envelope;
-    uint16_t sample_map[NOTE_COUNT];  // module-wide sample index for notes 1..96, or NO_SAMPLE
+    uint16_t sample_map[NOTE_COUNT]; // module-wide sample index for notes 1..96, or NO_SAMPLE
     uint16_t fadeout;
-    uint8_t vibrato_type;  // 0 sine, 1 ramp down, 2 square, 4 ramp up
+    uint8_t vibrato_type; // 0 sine, 1 ramp down, 2 square, 4 ramp up
     uint8_t vibrato_sweep;
     uint8_t vibrato_depth;
     uint8_t vibrato_rate;
@@ -120,13 +120,13 @@ struct Instrument {
 
 // A looping sample's loop runs from length - loop_length to length.
 struct Sample {
-    uint32_t data_offset;  // first frame in sample_data
-    uint32_t length;       // frames stored and playable
-    uint32_t loop_length;  // 0 = no loop
+    uint32_t data_offset; // first frame in sample_data
+    uint32_t length;      // frames stored and playable
+    uint32_t loop_length; // 0 = no loop
     uint8_t ping_pong : 1;
-    uint8_t volume : 7;  // 0..64
-    uint8_t panning;     // 0 left, 128 centre, 255 right
-    int8_t finetune;     // 1/16 semitone
+    uint8_t volume : 7; // 0..64
+    uint8_t panning;    // 0 left, 128 centre, 255 right
+    int8_t finetune;    // 1/16 semitone
     int8_t relative_note;
 };
 static_assert(sizeof(Sample) == 16);
@@ -134,23 +134,23 @@ static_assert(sizeof(Sample) == 16);
 // Per-channel playback state. The memory fields keep the last non-zero
 // parameter of an effect, because a parameter of 0 repeats the last one.
 struct Channel {
-    const Instrument* instrument;  // null after a failed trigger
-    const Sample* sample;          // null = silent
-    const PatternSlot* slot;       // this channel's cell of the row read last
-    uint32_t position;             // 20.12 fixed point, in sample frames
-    uint32_t step;                 // 20.12 fixed point, added after each output frame
+    const Instrument* instrument; // null after a failed trigger
+    const Sample* sample;         // null = silent
+    const PatternSlot* slot;      // this channel's cell of the row read last
+    uint32_t position;            // 20.12 fixed point, in sample frames
+    uint32_t step;                // 20.12 fixed point, added after each output frame
     float left_gain;
     float right_gain;
-    uint16_t period;  // 0 = no pitch
+    uint16_t period; // 0 = no pitch
     uint16_t porta_target;
-    uint16_t fade;  // 0..32767
+    uint16_t fade; // 0..32767
     uint16_t autovib_ticks;
     uint16_t volume_envelope_pos;
     uint16_t panning_envelope_pos;
-    uint8_t volume_envelope_value;   // 0..64
-    uint8_t panning_envelope_value;  // 0..64, 32 = centre
-    uint8_t volume;                  // 0..64
-    int8_t volume_offset;            // subtracted from volume by tremolo and tremor
+    uint8_t volume_envelope_value;  // 0..64
+    uint8_t panning_envelope_value; // 0..64, 32 = centre
+    uint8_t volume;                 // 0..64
+    int8_t volume_offset;           // subtracted from volume by tremolo and tremor
     uint8_t panning;
     uint8_t channel_panning;
     uint8_t note;
@@ -190,7 +190,7 @@ struct Channel {
     uint8_t tremor_param;
     uint8_t tremor_count;
     uint8_t tremor_on;
-    uint8_t last_param;  // last non-zero parameter of any effect: the shared memory
+    uint8_t last_param; // last non-zero parameter of any effect: the shared memory
     uint8_t key_on;
 };
 
@@ -200,12 +200,12 @@ struct Channel {
 struct Player {
     // Song data, written by the loaders and read-only once playback starts.
     Pattern* patterns;
-    PatternSlot* slots;  // row-major: cell (first_row + r) * channel_count + c
+    PatternSlot* slots; // row-major: cell (first_row + r) * channel_count + c
     Instrument* instruments;
     Sample* samples;
     int16_t* sample_data;
     Channel* channels;
-    uint8_t* row_visits;  // play counter per order position and row: position * 256 + row
+    uint8_t* row_visits; // play counter per order position and row: position * 256 + row
     uint32_t sample_data_length;
     uint32_t row_count;
     uint16_t song_length;
@@ -215,18 +215,18 @@ struct Player {
     uint8_t instrument_count;
     uint8_t orders[MAX_ORDERS];
     uint8_t restart_position;
-    uint8_t repeat_limit;  // 0 plays for ever; N silences rows already played N times
+    uint8_t repeat_limit; // 0 plays for ever; N silences rows already played N times
     uint8_t initial_speed;
     uint8_t initial_bpm;
     uint8_t initial_global_volume;
-    uint8_t initial_panning[256];  // start panning per channel, 128 = centre
-    uint8_t amiga_periods;       // 1: Amiga period scale, 0: linear frequency scale
-    uint8_t fast_volume_slides;  // 1: shared volume slides also act on a row's first tick
+    uint8_t initial_panning[256]; // start panning per channel, 128 = centre
+    uint8_t amiga_periods;        // 1: Amiga period scale, 0: linear frequency scale
+    uint8_t fast_volume_slides;   // 1: shared volume slides also act on a row's first tick
 
     // Playback timing.
-    uint32_t tick_countdown;  // in 1/8192 output frames
+    uint32_t tick_countdown; // in 1/8192 output frames
     uint16_t output_rate;
-    uint16_t order_position;  // shared with the window thread: use the accessors below
+    uint16_t order_position; // shared with the window thread: use the accessors below
     uint8_t current_tick;
     uint8_t current_row;
     uint8_t delay_passes;

@@ -7,7 +7,7 @@
 #include "model.h"
 
 enum ModuleFormat : uint8_t {
-    FORMAT_IMAGE = 0,  // reserved; data is never recognised as a prepared image
+    FORMAT_IMAGE = 0, // reserved; data is never recognised as a prepared image
     FORMAT_XM = 1,
     FORMAT_MOD = 2,
     FORMAT_MOD_FLT8 = 3,
@@ -29,8 +29,8 @@ struct ModuleSize {
 
 // A loaded module, or the reason why the data was refused.
 struct LoadResult {
-    Player* player;      // null on failure
-    const char* reason;  // a short static text when player is null
+    Player* player;     // null on failure
+    const char* reason; // a short static text when player is null
 };
 
 const char* format_name(uint8_t format);
