@@ -1,0 +1,97 @@
+// Engine-internal steps shared by the player's source files: the scheduler, note handling,
+// effect dispatch, channel operations, instrument processing and the per-tick mixer update.
+#pragma once
+
+#include <cstdint>
+
+#include "module/model.h"
+
+// Volume-column commands (XM encoding): the high nibble is the command, the low one its value.
+constexpr uint8_t VOLUME_SET_FIRST = 0x10; // 0x10..0x50 set volume 0..64
+constexpr uint8_t VOLUME_SET_LAST = 0x50;
+constexpr uint8_t VOLUME_SLIDE_DOWN = 0x60;
+constexpr uint8_t VOLUME_SLIDE_UP = 0x70;
+constexpr uint8_t VOLUME_FINE_DOWN = 0x80;
+constexpr uint8_t VOLUME_FINE_UP = 0x90;
+constexpr uint8_t VOLUME_VIBRATO_SPEED = 0xA0;
+constexpr uint8_t VOLUME_VIBRATO = 0xB0;
+constexpr uint8_t VOLUME_SET_PANNING = 0xC0;
+constexpr uint8_t VOLUME_PANNING_LEFT = 0xD0;
+constexpr uint8_t VOLUME_PANNING_RIGHT = 0xE0;
+constexpr uint8_t VOLUME_TONE_PORTA = 0xF0;
+
+// Oscillator waveforms of a waveform byte (bits 0..6); bit 7 keeps the phase on a restart.
+constexpr uint8_t WAVE_SINE = 0;
+constexpr uint8_t WAVE_RAMP_DOWN = 1;
+constexpr uint8_t WAVE_SQUARE = 2;
+constexpr uint8_t WAVE_RANDOM = 3;
+constexpr uint8_t WAVE_RAMP_UP = 4;
+constexpr uint8_t WAVE_KEEP_PHASE = 0x80;
+
+// What slide_period does with a result outside 0..65535.
+enum PeriodSlide : uint8_t {
+    SLIDE_WRAP = 0,  // keep the low 16 bits
+    SLIDE_CLAMP = 1, // a negative result becomes period 1
+    SLIDE_STOP = 2,  // keep the low 16 bits and stop the note
+};
+
+constexpr uint8_t MAX_PLAYABLE_SEMITONE = 118;
+constexpr uint32_t MAX_SAMPLE_FRAMES = 0xFFFFF; // the largest length a 20.12 position can hold
+constexpr uint8_t EMPTY_PATTERN_ROWS = 64;
+
+// The cell read on every row of an order position that names no pattern.
+extern const PatternSlot EMPTY_SLOT;
+
+// State of the random waveform, shared by every channel and every oscillator.
+extern uint32_t random_state;
+
+inline uint8_t high_nibble(uint8_t value)
+{
+    return static_cast<uint8_t>(value >> 4);
+}
+inline uint8_t low_nibble(uint8_t value)
+{
+    return static_cast<uint8_t>(value & 0x0F);
+}
+inline bool is_key_off(uint8_t note)
+{
+    return (note & NOTE_OFF) != 0;
+}
+
+// Scheduler (playback.cpp).
+void run_tick(Player& player);
+void read_row(Player& player);
+
+// Notes (notes.cpp).
+void process_cell(Player& player, Channel& channel);
+void trigger_note(Player& player, Channel& channel);
+void restart_instrument(Channel& channel);
+void release_key(Channel& channel);
+int32_t period_for_note(const Player& player, int16_t index);
+
+// Effect dispatch (effects.cpp).
+void row_start_effect(Player& player, Channel& channel);
+void volume_column_tick(Player& player, Channel& channel);
+void effect_tick(Player& player, Channel& channel);
+
+// Channel operations the effects are built from (operations.cpp).
+void slide_volume(uint8_t& level, uint8_t value, uint8_t limit);
+void set_nibbles(uint8_t& memory, uint8_t value);
+void slide_period(Channel& channel, int16_t delta, PeriodSlide mode);
+void tone_portamento(const Player& player, Channel& channel);
+void round_to_semitone(const Player& player, Channel& channel);
+void arpeggio(const Player& player, Channel& channel, uint8_t param);
+void vibrato(Channel& channel);
+void tremolo(Channel& channel, uint8_t param);
+void tremor(Channel& channel, uint8_t param);
+void multi_retrig(Player& player, Channel& channel, uint8_t param);
+void shared_volume_slide(Channel& channel);
+void loop_step(Player& player, Channel& channel, uint8_t count);
+
+// Instrument processing (instrument.cpp).
+int8_t waveform(uint8_t control, uint8_t phase);
+uint8_t envelope_value(const Channel& channel, const Envelope& envelope, uint16_t& position);
+void instrument_tick(Channel& channel);
+
+// Mixer, once per tick (mixer.cpp).
+void update_channel_output(const Player& player, Channel& channel);
