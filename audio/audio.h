@@ -1,0 +1,27 @@
+// Sound output: the playback stream on the sound server, the audio thread that serves it,
+// and the two questions the presentation asks of it.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+
+#include "module/model.h"
+
+constexpr uint32_t OUTPUT_RATE = 48000;
+constexpr uint32_t OUTPUT_CHANNELS = 2;
+constexpr uint32_t FRAME_BYTES = 8; // left float, right float
+
+// Connects, creates the corked stream and starts the audio thread. Never fails loudly:
+// without a server the program simply runs silent.
+void sound_stream_open();
+
+// True once the stream plays; answered from a value the audio thread keeps, so the
+// main thread never calls into the sound library itself.
+bool sound_stream_is_playing();
+
+// Asks the audio thread to uncork the stream; returns at once. Repeated requests uncork once.
+void sound_stream_start();
+
+// The Player the write callback plays: stored once with release ordering after the Player
+// is complete, loaded with acquire ordering by the callback.
+extern std::atomic<Player*> active_player;

@@ -1,0 +1,26 @@
+// What the sound stream's source files share: the one record of sound-library handles.
+#pragma once
+
+#include <pthread.h>
+#include <pulse/pulseaudio.h>
+
+#include <atomic>
+
+struct SoundStream {
+    pa_mainloop* main_loop;
+    pa_context* context;
+    pa_stream* stream; // null unless it reached the ready state
+    pthread_t audio_thread;
+    std::atomic<bool> audio_thread_running;
+    std::atomic<bool> uncork_requested; // set by the main thread, taken by the audio thread
+    std::atomic<bool> playing;          // kept by the audio thread
+    bool uncork_issued;                 // audio thread only
+    float frame_buffer[2];              // audio thread only
+};
+
+extern SoundStream sound;
+
+void stream_write_callback(pa_stream* stream, size_t nbytes, void* userdata);
+void* audio_thread_main(void* argument);
+int poll_without_delay_when_asked(pollfd* fds, unsigned long count, int timeout, void* userdata);
+bool stream_reports_playing(pa_stream* stream);

@@ -1,0 +1,82 @@
+// Opening the playback stream: connect to the default server, create the corked stream,
+// wait for both to be ready, then hand the main loop to the audio thread.
+#include "audio.h"
+#include "internal.h"
+
+SoundStream sound;
+std::atomic<Player*> active_player{nullptr};
+
+namespace {
+
+constexpr pa_sample_spec STREAM_FORMAT = {PA_SAMPLE_FLOAT32LE, OUTPUT_RATE, OUTPUT_CHANNELS};
+
+// 50 ms of sound in the server's buffer: room for a busy machine, too short to notice.
+constexpr uint32_t TARGET_LENGTH = OUTPUT_RATE / 20 * FRAME_BYTES;
+constexpr uint32_t LEFT_TO_SERVER = static_cast<uint32_t>(-1);
+constexpr pa_buffer_attr BUFFER_ATTRIBUTES = {LEFT_TO_SERVER, TARGET_LENGTH, 0, LEFT_TO_SERVER, 0};
+
+constexpr pa_stream_flags_t STREAM_FLAGS =
+    static_cast<pa_stream_flags_t>(PA_STREAM_START_CORKED | PA_STREAM_INTERPOLATE_TIMING |
+                                   PA_STREAM_AUTO_TIMING_UPDATE | PA_STREAM_ADJUST_LATENCY);
+
+bool wait_for_context(pa_context* context, pa_mainloop* main_loop)
+{
+    for (;;) {
+        pa_context_state_t state = pa_context_get_state(context);
+        if (state == PA_CONTEXT_READY) return true;
+        if (state == PA_CONTEXT_FAILED || state == PA_CONTEXT_TERMINATED) return false;
+        pa_mainloop_iterate(main_loop, 1, nullptr);
+    }
+}
+
+bool wait_for_stream(pa_stream* stream, pa_mainloop* main_loop)
+{
+    for (;;) {
+        pa_stream_state_t state = pa_stream_get_state(stream);
+        if (state == PA_STREAM_READY) return true;
+        if (state == PA_STREAM_FAILED || state == PA_STREAM_TERMINATED) return false;
+        pa_mainloop_iterate(main_loop, 1, nullptr);
+    }
+}
+
+pa_stream* create_stream(pa_context* context, pa_mainloop* main_loop)
+{
+    pa_stream* stream = pa_stream_new(context, "Playback", &STREAM_FORMAT, nullptr);
+    if (stream == nullptr) return nullptr;
+    pa_stream_set_write_callback(stream, stream_write_callback, nullptr);
+    if (pa_stream_connect_playback(stream, nullptr, &BUFFER_ATTRIBUTES, STREAM_FLAGS, nullptr,
+                                   nullptr) < 0)
+        return nullptr;
+    if (!wait_for_stream(stream, main_loop)) return nullptr;
+    return stream;
+}
+
+void give_up(pa_context* context, pa_mainloop* main_loop)
+{
+    pa_context_disconnect(context);
+    pa_mainloop_free(main_loop);
+}
+
+} // namespace
+
+void sound_stream_open()
+{
+    pa_mainloop* main_loop = pa_mainloop_new();
+    if (main_loop == nullptr) return;
+    pa_context* context = pa_context_new(pa_mainloop_get_api(main_loop), nullptr);
+    if (context == nullptr) {
+        pa_mainloop_free(main_loop);
+        return;
+    }
+    pa_context_connect(context, nullptr, PA_CONTEXT_NOFLAGS, nullptr);
+    if (!wait_for_context(context, main_loop)) return give_up(context, main_loop);
+    pa_stream* stream = create_stream(context, main_loop);
+    if (stream == nullptr) return give_up(context, main_loop);
+
+    sound.main_loop = main_loop;
+    sound.context = context;
+    sound.stream = stream;
+    pa_mainloop_set_poll_func(main_loop, poll_without_delay_when_asked, nullptr);
+    sound.audio_thread_running.store(true);
+    pthread_create(&sound.audio_thread, nullptr, audio_thread_main, nullptr);
+}

@@ -1,0 +1,106 @@
+// One complete picture a frame: the clock, the music's position, the scene schedule and the
+// layers in their fixed order (stars, object, page, scroller, logo).
+#include <GL/gl.h>
+#include <GL/glu.h>
+
+#include <cmath>
+
+#include "app/app.h"
+#include "audio/audio.h"
+#include "scene.h"
+
+SceneState scene;
+
+void read_music_position()
+{
+    if (!sound_stream_is_playing()) return;
+    scene.previous_scene_order = scene.scene_order;
+    scene.scene_order = static_cast<uint8_t>(load_order_position(*scene.scene_player));
+}
+
+// Music and pictures begin on the same frame: the welcome page shows at once and the stream
+// is uncorked.
+void start_first_frame()
+{
+    if (scene.started) return;
+    scene.started = true;
+    scene.show_stars = true;
+    scene.show_logo = true;
+    scene.show_object = true;
+    text_page.requested_page = PAGE_WELCOME;
+    layout_page();
+    if (active_player.load(std::memory_order_acquire) != nullptr && !sound_stream_is_playing())
+        sound_stream_start();
+}
+
+// Each switch falls one row ahead of the pattern it belongs to, as the player moves the order
+// position while the last row of a pattern still plays.
+void run_schedule()
+{
+    if (scene.scene_order == scene.previous_scene_order) return;
+    switch (scene.scene_order) {
+    case 0:
+    case 1:
+        if (scroller.scroll_text != nullptr) text_page.requested_page = PAGE_CLOSING;
+        break;
+    case 2:
+        if (scroller.scroll_text == nullptr) {
+            scroller.scroll_text = SCROLL_MESSAGE;
+            reset_scroller();
+        }
+        text_page.requested_page = PAGE_PRESENTS;
+        break;
+    case 4: text_page.requested_page = PAGE_RELEASE_INFO; break;
+    case 6: text_page.requested_page = PAGE_CREDITS; break;
+    case 8: text_page.requested_page = PAGE_GREETINGS; break;
+    default: break;
+    }
+}
+
+// Four corner colours for the scroller's glyphs; each channel swings from its floor to 1.
+void update_glyph_colours(float time)
+{
+    for (int i = 0; i < 4; i++) {
+        GlyphColour& colour = scene.glyph_colours[i];
+        colour.r = std::fabs(0.4f * std::sin(0.2f * time * static_cast<float>(i + 1))) + 0.6f;
+        colour.g = std::fabs(0.6f * std::cos(0.4f * time * static_cast<float>(i + 2))) + 0.4f;
+        colour.b = std::fabs(0.8f * std::cos(0.6f * time * static_cast<float>(i + 3))) + 0.2f;
+    }
+}
+
+namespace {
+
+void draw_logo()
+{
+    if (scene.logo_texture == nullptr) return; // start-up could not make it: no logo
+    glPushMatrix();
+    glColor3f(1, 1, 1);
+    // Twice its size, centred in the width, 2% of the height from the top.
+    draw_texture_rect(*scene.logo_texture, 0, 0, 302, 64, 210, 15.36f, 604, 128);
+    glPopMatrix();
+}
+
+} // namespace
+
+void compose_frame()
+{
+    refresh_frame_clock();
+    read_music_position();
+    glClearColor(0, 0, 0, 1);
+    start_first_frame();
+    run_schedule();
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+
+    set_3d_projection(WINDOW_WIDTH, WINDOW_HEIGHT);
+    gluLookAt(0, 0, -4, 0, 0, 0, 0, 1, 0); // looking along +z: world +x is to the left
+    if (scene.show_stars) draw_stars();
+    if (scene.show_object) draw_object(); // its blend depends on the stars beneath it
+
+    set_2d_projection(WINDOW_WIDTH, WINDOW_HEIGHT);
+    glPushMatrix();
+    update_glyph_colours(frame_clock.time);
+    if (text_page.requested_page != nullptr) draw_page();
+    if (scroller.scroll_text != nullptr) draw_scroller();
+    if (scene.show_logo) draw_logo();
+    glPopMatrix();
+}

@@ -1,0 +1,145 @@
+// The picture: textures and glyphs, the frame composition and its schedule, the text pages,
+// the sine scroller, the starfield and the lit object. All of it runs on the main thread.
+#pragma once
+
+#include <cstdint>
+
+#include "module/model.h"
+
+// Textures and glyphs.
+
+struct Texture {
+    int32_t width;
+    int32_t height;
+    int32_t file_channels; // as the decoder reports them; not used for drawing
+    uint32_t gl_texture;   // never 0 in a returned Texture
+};
+
+constexpr int GLYPH_WIDTH = 8;
+constexpr int GLYPH_HEIGHT = 16;
+constexpr int FONT_COLUMNS = 32;
+
+struct TextureState {
+    Texture* font_texture; // made by the first draw_glyph
+    int32_t viewport_width;
+    int32_t viewport_height;
+};
+extern TextureState textures;
+
+Texture* load_texture(const uint8_t* bytes, int length);
+void set_2d_projection(int width, int height);
+void set_3d_projection(int width, int height);
+void draw_texture_rect(const Texture& texture, int src_left, int src_top, int src_right,
+                       int src_bottom, float x, float y, int width, int height);
+void draw_glyph(uint8_t code, int scale, float x, float y);
+
+// Step animations advance at most once per frame, and only after more than this many seconds.
+constexpr float STEP_INTERVAL = 0.02f;
+
+// Frame composition and scene schedule.
+
+struct GlyphColour {
+    float r, g, b;
+};
+
+struct SceneState {
+    bool show_stars;
+    bool show_object;
+    bool show_logo;
+    bool started;
+    uint8_t scene_order;
+    uint8_t previous_scene_order;
+    Player* scene_player;
+    GlyphColour glyph_colours[4];
+    Texture* logo_texture; // made by start-up; null if the logo could not be made
+};
+extern SceneState scene;
+
+void compose_frame();
+void read_music_position();
+void start_first_frame();
+void run_schedule();
+void update_glyph_colours(float time);
+
+// Text pages.
+
+struct TextPageState {
+    const char* requested_page;
+    const char* shown_page;
+    uint32_t page_length;
+    uint32_t typed;
+    float origin_x;
+    float origin_y;
+    float last_step;
+    float brightness;
+    float fade_start; // 0 while no fade runs
+};
+extern TextPageState text_page;
+
+extern const char PAGE_WELCOME[];
+extern const char PAGE_PRESENTS[];
+extern const char PAGE_RELEASE_INFO[];
+extern const char PAGE_CREDITS[];
+extern const char PAGE_GREETINGS[];
+extern const char PAGE_CLOSING[];
+
+void layout_page();
+void draw_page();
+
+// Sine scroller.
+
+struct ScrollerState {
+    const char* scroll_text;
+    int32_t scroll_length;
+    float scroll_x;
+    float scroll_y;
+    float scroll_speed;
+};
+extern ScrollerState scroller;
+
+extern const char SCROLL_MESSAGE[];
+
+void reset_scroller();
+void draw_scroller();
+
+// Starfield and lit object.
+
+constexpr int STAR_COUNT = 2048;
+
+struct Star {
+    int32_t x;      // 0..1023
+    int32_t y;      // 0..767
+    uint32_t depth; // 0..1003, world z
+};
+
+struct StarfieldState {
+    Star stars[STAR_COUNT];
+    float star_step_time;
+};
+extern StarfieldState starfield;
+
+constexpr int MESH_VERTEX_COUNT = 72;
+constexpr int MESH_VERTEX_FLOATS = 7; // x, y, z, r, g, b, a
+
+struct Mesh {
+    float* vertices;
+    uint16_t* indices;
+    int32_t index_count;
+    float translation[3];
+    float rotation[3]; // degrees about x, y, z
+    float scale[3];
+};
+
+struct ObjectState {
+    Mesh* scene_mesh; // null if it could not be allocated: the object layer then draws nothing
+    bool object_sliding;
+};
+extern ObjectState object;
+
+void init_scene();
+void init_stars();
+Mesh* create_mesh();
+void step_stars(float time);
+void draw_stars();
+void draw_object();
+void draw_mesh(const Mesh& mesh);

@@ -1,0 +1,75 @@
+// The sine scroller: one line of text moving right to left along the bottom of the picture,
+// each character riding a travelling sine wave in four animated corner colours.
+#include <GL/gl.h>
+
+#include <cmath>
+#include <cstring>
+
+#include "app/app.h"
+#include "scene.h"
+
+ScrollerState scroller = {nullptr, 0, 0.0f, 0.0f, 90.0f};
+
+namespace {
+
+constexpr int SCROLL_SCALE = 3;
+constexpr int SCROLL_ADVANCE = 24; // a cell at scale 3
+constexpr float SCROLL_LINE_HEIGHT = 48.0f;
+constexpr float SCROLL_START_X = 1024.0f; // just beyond the right edge
+constexpr float SCROLL_BASE_Y = 668.16f;  // 0.87 of the picture's height
+constexpr float WAVE_HEIGHT = 48.0f;
+
+// Cells whose left edge lies one cell beyond either side are still drawn.
+bool cell_in_view(float x)
+{
+    return x >= -static_cast<float>(SCROLL_ADVANCE) && x <= SCROLL_START_X;
+}
+
+void draw_message()
+{
+    float pen_x = 0.0f;
+    float pen_y = 0.0f;
+    uint32_t column = 0;
+    for (const char* p = scroller.scroll_text; *p != 0; p++) {
+        column++;
+        char byte = *p;
+        if (byte == '\r') continue;
+        if (byte == '\n') {
+            pen_x = 0.0f;
+            pen_y += SCROLL_LINE_HEIGHT;
+            column = 0;
+            continue;
+        }
+        float x = scroller.scroll_x + pen_x;
+        if (byte != ' ' && cell_in_view(x)) {
+            float wave = std::sin(4.0f * (0.05f * static_cast<float>(column) + frame_clock.time));
+            draw_glyph(static_cast<uint8_t>(byte), SCROLL_SCALE, x,
+                       scroller.scroll_y + pen_y + WAVE_HEIGHT * wave);
+        }
+        pen_x += static_cast<float>(SCROLL_ADVANCE);
+    }
+}
+
+} // namespace
+
+void reset_scroller()
+{
+    if (scroller.scroll_text == nullptr) return;
+    scroller.scroll_length = static_cast<int32_t>(std::strlen(scroller.scroll_text));
+    scroller.scroll_x = SCROLL_START_X;
+    scroller.scroll_y = SCROLL_BASE_Y;
+}
+
+void draw_scroller()
+{
+    glPushMatrix();
+    // Corner k of every glyph quad takes colour k: a four-corner gradient over the font's white.
+    glEnableClientState(GL_COLOR_ARRAY);
+    glColorPointer(3, GL_FLOAT, 0, scene.glyph_colours);
+    draw_message();
+    scroller.scroll_x -= scroller.scroll_speed * frame_clock.delta;
+    if (scroller.scroll_x < static_cast<float>(-SCROLL_ADVANCE * scroller.scroll_length))
+        reset_scroller();
+    glDisableClientState(GL_COLOR_ARRAY);
+    glPopMatrix();
+}

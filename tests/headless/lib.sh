@@ -1,0 +1,143 @@
+# Shared by the headless end-to-end tests: a private X server and sound server, the intro
+# under test, screenshots and keys. Everything started here is stopped by PID on exit.
+set -euo pipefail
+
+WORK=$(mktemp -d "${TMPDIR:-/tmp}/intro-headless.XXXXXX")
+mkdir -p "$WORK/home" "$WORK/xdg"
+chmod 700 "$WORK/xdg"
+STARTED_PIDS=()
+INTRO_PID=""
+
+stop_started() {
+    local pid
+    for pid in "${STARTED_PIDS[@]}"; do
+        kill "$pid" 2>/dev/null || true
+    done
+    for pid in "${STARTED_PIDS[@]}"; do
+        wait "$pid" 2>/dev/null || true
+    done
+    if [ -n "${KEEP_WORK:-}" ]; then echo "work files kept in $WORK"; else rm -rf "$WORK"; fi
+}
+trap stop_started EXIT
+
+fail() {
+    echo "FAIL: $*" >&2
+    exit 1
+}
+
+# The intro and the tools under test run with a private home and no desktop services.
+export HOME=$WORK/home XDG_RUNTIME_DIR=$WORK/xdg DBUS_SESSION_BUS_ADDRESS=disabled:
+# Keep the software renderer off some cores, so the sound server and the audio thread get theirs.
+export LP_NUM_THREADS=${LP_NUM_THREADS:-1}
+# No sound server unless a test starts one: a socket that does not exist fails at once.
+export PULSE_SERVER=unix:$WORK/no-server.sock
+unset DISPLAY
+
+# start_xvfb WIDTHxHEIGHT [Xvfb options...]: a private X server; sets DISPLAY.
+start_xvfb() {
+    local size=$1
+    shift
+    local display_file=$WORK/display.$RANDOM
+    Xvfb -displayfd 3 -screen 0 "${size}x24" -nolisten tcp -noreset "$@" \
+        3>"$display_file" >"$WORK/xvfb.log" 2>&1 &
+    STARTED_PIDS+=($!)
+    local tries=0
+    while [ ! -s "$display_file" ]; do
+        tries=$((tries + 1))
+        [ $tries -le 100 ] || fail "Xvfb did not start"
+        sleep 0.05
+    done
+    export DISPLAY=:$(head -n1 "$display_file")
+}
+
+# start_pulse: a private sound server with a null sink "out" in the stream's own format,
+# without rewinds, kept busy by a silent stream so that a new stream starts at once.
+start_pulse() {
+    local socket=$WORK/pulse.sock
+    env -u DISPLAY pulseaudio --daemonize=no --exit-idle-time=-1 --system=false -n \
+        --use-pid-file=no --realtime=yes --high-priority=yes --log-target=stderr \
+        --load="module-native-protocol-unix socket=$socket auth-anonymous=1" \
+        --load="module-null-sink sink_name=out format=float32le rate=48000 channels=2 norewinds=1" \
+        >"$WORK/pulse.log" 2>&1 &
+    PULSE_PID=$!
+    STARTED_PIDS+=($PULSE_PID)
+    export PULSE_SERVER=unix:$socket
+    local tries=0
+    until pactl info >/dev/null 2>&1; do
+        tries=$((tries + 1))
+        [ $tries -le 100 ] || fail "the sound server did not start"
+        sleep 0.05
+    done
+    pacat -p --latency-msec=20 --format=float32le --rate=48000 --channels=2 /dev/zero &
+    STARTED_PIDS+=($!)
+    sleep 0.3
+    pactl suspend-sink out 1 && pactl suspend-sink out 0
+}
+
+# start_recording FILE: records what the sink plays.
+start_recording() {
+    parec -d out.monitor --format=float32le --rate=48000 --channels=2 --latency-msec=20 \
+        >"$1" 2>"$WORK/parec.log" &
+    RECORD_PID=$!
+    STARTED_PIDS+=($RECORD_PID)
+}
+
+# start_intro PROGRAM: runs the program under test in the background; its output is kept.
+start_intro() {
+    "$1" >"$WORK/intro.out" 2>"$WORK/intro.err" &
+    INTRO_PID=$!
+    STARTED_PIDS+=($INTRO_PID)
+}
+
+# wait_intro SECONDS: waits for the program to end; sets INTRO_STATUS.
+wait_intro() {
+    local deadline=$((SECONDS + $1))
+    while kill -0 "$INTRO_PID" 2>/dev/null; do
+        [ $SECONDS -lt $deadline ] || fail "the intro did not end within $1 s"
+        sleep 0.05
+    done
+    INTRO_STATUS=0
+    wait "$INTRO_PID" || INTRO_STATUS=$?
+}
+
+expect_no_output() {
+    [ ! -s "$WORK/intro.out" ] || fail "the intro wrote to standard output: $(head -c 300 "$WORK/intro.out")"
+    [ ! -s "$WORK/intro.err" ] || fail "the intro wrote to standard error: $(head -c 300 "$WORK/intro.err")"
+}
+
+# find_window: waits for the intro's window and prints its id.
+find_window() {
+    local id="" tries=0
+    while [ -z "$id" ]; do
+        tries=$((tries + 1))
+        [ $tries -le 200 ] || fail "no intro window appeared"
+        kill -0 "$INTRO_PID" 2>/dev/null || fail "the intro ended before its window appeared"
+        id=$(xdotool search --name '^Calvorna - Orbalith Factory Image #2$' 2>/dev/null | head -n1) || true
+        [ -n "$id" ] || sleep 0.05
+    done
+    echo "$id"
+}
+
+# window_geometry ID: prints "X Y WIDTH HEIGHT" of the window on the screen.
+window_geometry() {
+    xwininfo -id "$1" | awk '
+        /Absolute upper-left X:/ { x = $4 } /Absolute upper-left Y:/ { y = $4 }
+        /Width:/ { w = $2 } /Height:/ { h = $2 } END { print x, y, w, h }'
+}
+
+# expect_geometry ID "X Y W H": waits up to 2 s for the window to reach that geometry.
+expect_geometry() {
+    local tries=0 geometry
+    while :; do
+        geometry=$(window_geometry "$1")
+        [ "$geometry" = "$2" ] && return 0
+        tries=$((tries + 1))
+        [ $tries -le 40 ] || fail "window geometry is '$geometry', expected '$2'"
+        sleep 0.05
+    done
+}
+
+# screenshot ID FILE: the window's picture as PNG.
+screenshot() {
+    import -window "$1" "png:$2"
+}
