@@ -1,0 +1,3 @@
+# Tests of the playback engine, grouped by mechanism.
+intro_add_test(player_tests
+    ${CMAKE_CURRENT_LIST_DIR}/player_timing.cpp)
