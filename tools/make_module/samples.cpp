@@ -112,9 +112,9 @@ std::vector<double> kick(uint32_t length)
     for (uint32_t n = 0; n < length; n++) {
         double t = n / RATE_C4;
         phase += (46.0 + 140.0 * decay(t / 0.022)) / RATE_C4;
-        double body = sine(phase) * decay(t / 0.15);
+        double body = sine(phase) * decay(t / 0.18);
         double click = noise.next() * decay(t / 0.0025) * 0.45;
-        wave[n] = soft_clip(1.7 * (body + click));
+        wave[n] = soft_clip(2.2 * (body + click));
     }
     return wave;
 }
@@ -131,7 +131,7 @@ std::vector<double> snare(uint32_t length)
         double white = noise.next();
         double bright = white - 0.65 * previous;
         previous = white;
-        wave[n] = soft_clip(1.3 * (0.6 * body + 0.7 * bright * decay(t / 0.042)));
+        wave[n] = soft_clip(1.8 * (0.6 * body + 0.7 * bright * decay(t / 0.055)));
     }
     return wave;
 }
@@ -212,7 +212,7 @@ std::vector<double> chip_wave(int index, uint32_t length)
 }
 
 // Peak level of each sample, out of 127: the mix balance starts here.
-constexpr double PEAKS[INSTRUMENT_COUNT] = {1.0, 1.0, 0.8, 1.0, 1.0, 0.6, 0.7, 0.7, 1.0};
+constexpr double PEAKS[INSTRUMENT_COUNT] = {1.0, 1.0, 1.0, 1.0, 0.75, 0.7, 0.7, 0.7, 1.0};
 
 } // namespace
 
