@@ -1,3 +1,4 @@
 # Loader tests: detection and sizing, the XM, MOD and S3M loaders, normalisation and
 # malformed input, all on fixtures built in code by the module writer.
 intro_add_test(loader_sizing_test ${CMAKE_CURRENT_LIST_DIR}/loader_sizing_test.cpp)
+intro_add_test(loader_xm_test ${CMAKE_CURRENT_LIST_DIR}/loader_xm_test.cpp)
