@@ -2,3 +2,6 @@
 # malformed input, all on fixtures built in code by the module writer.
 intro_add_test(loader_sizing_test ${CMAKE_CURRENT_LIST_DIR}/loader_sizing_test.cpp)
 intro_add_test(loader_xm_test ${CMAKE_CURRENT_LIST_DIR}/loader_xm_test.cpp)
+intro_add_test(loader_normalise_test ${CMAKE_CURRENT_LIST_DIR}/loader_normalise_test.cpp)
+intro_add_test(loader_mod_test ${CMAKE_CURRENT_LIST_DIR}/loader_mod_test.cpp)
+intro_add_test(loader_s3m_test ${CMAKE_CURRENT_LIST_DIR}/loader_s3m_test.cpp)
