@@ -98,7 +98,7 @@ void fft(std::vector<std::complex<double>>& a)
     }
 }
 
-// Log-frequency spectrogram of the mono mix, levels from 80 dB below the loudest bin.
+// Log-frequency spectrogram of the mono mix, levels from 60 dB below the loudest bin.
 Image spectrogram(const std::vector<float>& mono)
 {
     Image image(PLOT_WIDTH, SPECTRUM_HEIGHT);
@@ -123,7 +123,7 @@ Image spectrogram(const std::vector<float>& mono)
     for (int x = 0; x < PLOT_WIDTH; x++)
         for (int y = 0; y < SPECTRUM_HEIGHT; y++) {
             double db = 10.0 * std::log10(columns[x][y] / loudest + 1e-20);
-            image.put(x, SPECTRUM_HEIGHT - 1 - y, heat((db + 80.0) / 80.0));
+            image.put(x, SPECTRUM_HEIGHT - 1 - y, heat((db + 60.0) / 60.0));
         }
     return image;
 }

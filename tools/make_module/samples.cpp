@@ -14,8 +14,8 @@ const InstrumentRecipe INSTRUMENT_RECIPES[INSTRUMENT_COUNT] = {
     {"tom", 1218, 0, 0, -20, 0, 0, {}},
     {"bass", 144, 2, 142, -20, 2, 2, {{0, 64}, {30, 40}}},
     {"square", 32, 0, 32, -4, 0, 3, {{0, 64}, {8, 38}, {60, 24}}},
-    {"pulse", 16, 0, 16, -4, 0, 3, {{0, 64}, {6, 50}, {90, 34}}},
-    {"saw", 32, 0, 32, 12, 0, 2, {{0, 64}, {120, 30}}},
+    {"pulse", 16, 0, 16, -4, 0, 3, {{0, 64}, {6, 52}, {90, 40}}},
+    {"saw", 32, 0, 32, 12, 0, 2, {{0, 64}, {120, 36}}},
     {"triangle", 16, 0, 16, -4, 0, 0, {}},
 };
 
@@ -212,7 +212,7 @@ std::vector<double> chip_wave(int index, uint32_t length)
 }
 
 // Peak level of each sample, out of 127: the mix balance starts here.
-constexpr double PEAKS[INSTRUMENT_COUNT] = {1.0, 1.0, 1.0, 1.0, 0.75, 0.7, 0.7, 0.7, 1.0};
+constexpr double PEAKS[INSTRUMENT_COUNT] = {1.0, 1.0, 1.0, 1.0, 0.75, 0.6, 1.0, 0.85, 0.85};
 
 } // namespace
 
