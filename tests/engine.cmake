@@ -4,4 +4,5 @@ intro_add_test(player_tests
     ${CMAKE_CURRENT_LIST_DIR}/player_notes.cpp
     ${CMAKE_CURRENT_LIST_DIR}/player_operations.cpp
     ${CMAKE_CURRENT_LIST_DIR}/player_effects.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/player_envelopes.cpp)
+    ${CMAKE_CURRENT_LIST_DIR}/player_envelopes.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/player_mixer.cpp)

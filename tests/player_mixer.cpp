@@ -1,0 +1,260 @@
+// The sample mixer: steps and gains once per tick, and per output frame the sample read,
+// the loops and the sum into the stereo frame.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "player/internal.h"
+#include "player/player.h"
+#include "support/player_builder.h"
+
+namespace {
+
+// Frame i holds i + 1, so a mixed value of 0 means silence. A gain of 4 cancels the
+// mixer's 0.25 weight: the output times 32768 is the value read.
+struct MixRig {
+    PlayerPtr player;
+    Player& p;
+    Channel& channel;
+
+    explicit MixRig(uint32_t length = 100, uint32_t loop_length = 0, bool ping_pong = false)
+        : player(build_player({.frames = length})), p(*player), channel(p.channels[0])
+    {
+        std::vector<int16_t> frames(length);
+        for (uint32_t i = 0; i < length; ++i)
+            frames[i] = static_cast<int16_t>(i + 1);
+        add_sample(p, 0, frames, loop_length, ping_pong);
+        start_playback(p);
+        channel.sample = &p.samples[0];
+        channel.step = 4096;
+        channel.left_gain = 4.0f;
+        channel.right_gain = 4.0f;
+    }
+
+    // The frames read by n output frames (-1 for silence).
+    std::vector<int> frames_read(int n)
+    {
+        std::vector<int> read;
+        for (int i = 0; i < n; ++i) {
+            float frame[2] = {0.0f, 0.0f};
+            mix_frame(p, frame);
+            read.push_back(static_cast<int>(frame[0] * 32768.0f) - 1);
+        }
+        return read;
+    }
+};
+
+std::vector<int> run_of(std::initializer_list<std::pair<int, int>> spans)
+{
+    std::vector<int> values;
+    for (auto [from, to] : spans) {
+        const int direction = from <= to ? 1 : -1;
+        for (int v = from; v != to + direction; v += direction)
+            values.push_back(v);
+    }
+    return values;
+}
+
+} // namespace
+
+TEST(PlayerMixer, SampleWithoutLoopPlaysOnceAndStops)
+{
+    MixRig rig;
+    std::vector<int> expected = run_of({{0, 99}});
+    expected.insert(expected.end(), 5, -1);
+    EXPECT_EQ(rig.frames_read(105), expected);
+    EXPECT_EQ(rig.channel.position, 100u << 12);
+}
+
+TEST(PlayerMixer, LoopsWrapAndTurn)
+{
+    struct Case {
+        const char* name;
+        bool ping_pong;
+        uint32_t step_frames;
+        std::vector<int> frames;
+    };
+    const Case cases[] = {
+        {"forward", false, 1, run_of({{95, 99}, {80, 99}, {80, 84}})},
+        {"ping-pong", true, 1, run_of({{95, 99}, {99, 80}, {80, 99}, {99, 95}})},
+        {"forward, step past the span", false, 45, {95, 80, 85, 90, 95, 80}},
+        {"ping-pong, step past the span", true, 45, {95, 99, 94, 89, 84, 80}},
+    };
+    for (const Case& c : cases) {
+        MixRig rig(100, 20, c.ping_pong);
+        rig.channel.position = 95u << 12;
+        rig.channel.step = c.step_frames << 12;
+        EXPECT_EQ(rig.frames_read(static_cast<int>(c.frames.size())), c.frames) << c.name;
+    }
+}
+
+TEST(PlayerMixer, LoopOfAWholeSampleAndAFractionalStep)
+{
+    MixRig rig(4, 4);
+    rig.channel.step = 4096 + 2048;
+    EXPECT_EQ(rig.frames_read(8), (std::vector<int>{0, 1, 3, 0, 2, 3, 1, 2}));
+}
+
+TEST(PlayerMixer, SilentChannelsKeepOrMoveTheirPosition)
+{
+    struct Case {
+        const char* name;
+        void (*setup)(MixRig&);
+        bool moves;
+    };
+    const Case cases[] = {
+        {"no sample", [](MixRig& r) { r.channel.sample = nullptr; }, false},
+        {"offset past the end", [](MixRig& r) { r.channel.offset_past_end = 1; }, false},
+        {"sample too long for 20.12", [](MixRig& r) { r.p.samples[0].length = 0x100000; }, false},
+        {"data outside the buffer", [](MixRig& r) { r.p.samples[0].data_offset = 90; }, true},
+        {"row played too often",
+         [](MixRig& r) {
+             r.p.repeat_limit = 2;
+             r.p.current_row_plays = 2;
+         },
+         true},
+    };
+    for (const Case& c : cases) {
+        MixRig rig;
+        rig.channel.position = 20u << 12;
+        c.setup(rig);
+        EXPECT_EQ(rig.frames_read(3), (std::vector<int>{-1, -1, -1})) << c.name;
+        EXPECT_EQ(rig.channel.position, c.moves ? 23u << 12 : 20u << 12) << c.name;
+    }
+    MixRig partly;
+    partly.p.samples[0].data_offset = 90; // frames 90..99 exist, 100.. do not
+    partly.channel.position = 8u << 12;
+    EXPECT_EQ(partly.frames_read(3), (std::vector<int>{98, 99, -1}));
+    MixRig allowed;
+    allowed.p.repeat_limit = 2;
+    allowed.p.current_row_plays = 1;
+    EXPECT_EQ(allowed.frames_read(2), (std::vector<int>{0, 1}));
+}
+
+TEST(PlayerMixer, StepFromPeriodOnBothScales)
+{
+    struct Case {
+        uint8_t amiga;
+        uint16_t period;
+        int8_t vibrato, autovib;
+        uint8_t semitones;
+        uint32_t step;
+    };
+    const Case cases[] = {
+        {0, 4608, 0, 0, 0, 714},       {0, 3840, 0, 0, 0, 1427},     {0, 4608, 0, 0, 12, 1427},
+        {0, 3840, -64, 0, 0, 1347},    {0, 3840, -32, -32, 0, 1347}, {1, 1712, 0, 0, 0, 707},
+        {1, 0, 0, 0, 0, 1210673},      {1, 1, 0, 0, 0, 1210673},     {1, 3, 2, 0, 0, 1210673},
+        {0, 4608 + 768, 0, 0, 0, 357},
+    };
+    for (const Case& c : cases) {
+        MixRig rig;
+        rig.p.amiga_periods = c.amiga;
+        rig.channel.period = c.period;
+        rig.channel.vibrato_offset = c.vibrato;
+        rig.channel.autovib_offset = c.autovib;
+        rig.channel.arpeggio_semitones = c.semitones;
+        update_channel_output(rig.p, rig.channel);
+        EXPECT_EQ(rig.channel.step, c.step)
+            << int(c.amiga) << " " << c.period << " " << int(c.vibrato);
+    }
+}
+
+TEST(PlayerMixer, ArpeggioStopsAtTheShortestPeriod)
+{
+    struct Case {
+        uint8_t amiga;
+        uint16_t period;
+        uint8_t semitones;
+        uint16_t floor;
+    };
+    const Case cases[] = {{0, 2000, 15, 1540}, {1, 120, 12, 107}};
+    for (const Case& c : cases) {
+        MixRig rig;
+        rig.p.amiga_periods = c.amiga;
+        rig.channel.period = c.period;
+        rig.channel.arpeggio_semitones = c.semitones;
+        update_channel_output(rig.p, rig.channel);
+        const uint32_t arpeggio_step = rig.channel.step;
+        rig.channel.period = c.floor;
+        rig.channel.arpeggio_semitones = 0;
+        update_channel_output(rig.p, rig.channel);
+        EXPECT_EQ(arpeggio_step, rig.channel.step) << int(c.amiga);
+    }
+}
+
+TEST(PlayerMixer, GainsFromVolumeFadeEnvelopesAndPanning)
+{
+    constexpr float E = 0.99997f; // full volume, fade, envelope and global volume
+    struct Case {
+        uint8_t panning, channel_panning, panning_envelope;
+        float left, right;
+    };
+    const Case cases[] = {
+        {128, 128, 32, 0.70711f * E, 0.70711f * E},
+        {128, 0, 32, E, 0.0f},                     // hard left
+        {128, 255, 32, E / 16, 0.99805f * E},      // p1 = 255
+        {200, 128, 64, 0.0f, E},                   // D = 256
+        {200, 64, 32, 0.57282f * E, 0.81968f * E}, // p1 = 172
+        {0, 128, 0, E, 0.0f},
+    };
+    for (const Case& c : cases) {
+        MixRig rig;
+        rig.channel.period = 4608;
+        rig.channel.volume = 64;
+        rig.channel.fade = 32767;
+        rig.channel.volume_envelope_value = 64;
+        rig.channel.panning = c.panning;
+        rig.channel.channel_panning = c.channel_panning;
+        rig.channel.panning_envelope_value = c.panning_envelope;
+        update_channel_output(rig.p, rig.channel);
+        EXPECT_NEAR(rig.channel.left_gain, c.left, 2e-5)
+            << int(c.panning) << " " << int(c.channel_panning);
+        EXPECT_NEAR(rig.channel.right_gain, c.right, 2e-5)
+            << int(c.panning) << " " << int(c.channel_panning);
+    }
+}
+
+TEST(PlayerMixer, VolumeAfterItsOffsetIsLimitedToTheRange)
+{
+    struct Case {
+        uint8_t volume;
+        int8_t offset;
+        uint8_t global_volume;
+        float gain; // left gain at centre
+    };
+    const Case cases[] = {
+        {64, 0, 64, 0.70709f}, {10, 20, 64, 0.0f},    {64, -10, 64, 0.70709f},
+        {32, 0, 64, 0.35355f}, {64, 0, 32, 0.35355f}, {64, 64, 64, 0.0f},
+    };
+    for (const Case& c : cases) {
+        MixRig rig;
+        rig.channel.period = 4608;
+        rig.channel.volume = c.volume;
+        rig.channel.volume_offset = c.offset;
+        rig.p.global_volume = c.global_volume;
+        rig.channel.fade = 32767;
+        rig.channel.volume_envelope_value = 64;
+        rig.channel.panning = 128;
+        rig.channel.channel_panning = 128;
+        rig.channel.panning_envelope_value = 32;
+        update_channel_output(rig.p, rig.channel);
+        EXPECT_NEAR(rig.channel.left_gain, c.gain, 2e-5) << int(c.volume) << " " << int(c.offset);
+    }
+}
+
+TEST(PlayerMixer, FullScaleChannelAddsAQuarterOfItsGain)
+{
+    PlayerPtr player = build_player({.channels = 2, .frames = 1});
+    Player& p = *player;
+    add_sample(p, 0, {32767}, 1);
+    cell(p, 0, 0, 0) = {49, 1, 0, 0, 0};
+    cell(p, 0, 0, 1) = {49, 1, 0, EFFECT_CHANNEL_PANNING, 0};
+    start_playback(p);
+    float frame[2] = {0.0f, 0.0f};
+    render_frame(p, frame); // the first frame already sounds the first row
+    const float centre = 0.25f * 0.99997f * 0.70711f * (32767.0f / 32768.0f);
+    const float left = 0.25f * 0.99997f * (32767.0f / 32768.0f);
+    EXPECT_NEAR(frame[0], centre + left, 1e-5);
+    EXPECT_NEAR(frame[1], centre, 1e-5);
+}
