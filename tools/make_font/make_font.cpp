@@ -428,7 +428,7 @@ int main(int argc, char** argv)
     if (argc != 3 && !(argc == 5 && std::string(argv[3]) == "--preview")) return fail(usage);
     Source source{{}, 0};
     if (!read_lines(argv[1], source.lines)) return fail(std::string("cannot read ") + argv[1]);
-    static Font font{};
+    Font font{};
     std::string error;
     if (!parse_font(source, font, error) || !compose_glyphs(font, error) ||
         !check_cells(font, error))

@@ -165,34 +165,57 @@ constexpr RecipeField RECIPE_FIELDS[] = {
     {"highlight_colour", 1, 0, LAST_COLOUR, {&Recipe::highlight}},
 };
 
-// Recipe lines are a keyword and whole numbers; every keyword appears exactly once.
-bool parse_recipe_line(const std::vector<std::string>& words, Logo& logo, bool& matched,
+const RecipeField* find_recipe_field(const std::string& keyword)
+{
+    for (const RecipeField& field : RECIPE_FIELDS)
+        if (keyword == field.keyword) return &field;
+    return nullptr;
+}
+
+// A recipe line is its keyword and whole numbers; every keyword appears exactly once.
+bool parse_recipe_line(const RecipeField& field, const std::vector<std::string>& words, Logo& logo,
                        std::string& error)
 {
-    matched = false;
-    for (const RecipeField& field : RECIPE_FIELDS) {
-        if (words[0] != field.keyword) continue;
-        matched = true;
-        if (std::find(logo.seen.begin(), logo.seen.end(), words[0]) != logo.seen.end()) {
-            error = "\"" + words[0] + "\" is given twice";
-            return false;
-        }
-        if (static_cast<int>(words.size()) != 1 + field.count) {
-            error = "\"" + words[0] + "\" takes " + std::to_string(field.count) + " numbers";
-            return false;
-        }
-        for (int i = 0; i < field.count; i++) {
-            int value;
-            if (!parse_number(words[1 + i], field.low, field.high, value)) {
-                error = "\"" + words[1 + i] + "\" is out of range for \"" + words[0] + "\"";
-                return false;
-            }
-            logo.recipe.*field.fields[i] = value;
-        }
-        logo.seen.push_back(words[0]);
-        return true;
+    if (std::find(logo.seen.begin(), logo.seen.end(), words[0]) != logo.seen.end()) {
+        error = "\"" + words[0] + "\" is given twice";
+        return false;
     }
+    if (static_cast<int>(words.size()) != 1 + field.count) {
+        error = "\"" + words[0] + "\" takes " + std::to_string(field.count) + " numbers";
+        return false;
+    }
+    for (int i = 0; i < field.count; i++) {
+        int value;
+        if (!parse_number(words[1 + i], field.low, field.high, value)) {
+            error = "\"" + words[1 + i] + "\" is out of range for \"" + words[0] + "\"";
+            return false;
+        }
+        logo.recipe.*field.fields[i] = value;
+    }
+    logo.seen.push_back(words[0]);
     return true;
+}
+
+bool parse_word(const std::vector<std::string>& words, Logo& logo, std::string& error)
+{
+    if (words.size() != 2 || !logo.word.empty()) {
+        error = "expected one \"word LETTERS\" line";
+        return false;
+    }
+    logo.word = words[1];
+    return true;
+}
+
+bool parse_line(const std::vector<std::string>& words, Logo& logo, std::string& error)
+{
+    if (words[0] == "colour") return parse_colour(words, logo, error);
+    if (words[0] == "word") return parse_word(words, logo, error);
+    const RecipeField* field = find_recipe_field(words[0]);
+    if (field == nullptr) {
+        error = "unknown line \"" + words[0] + "\"";
+        return false;
+    }
+    return parse_recipe_line(*field, words, logo, error);
 }
 
 bool check_recipe(const Logo& logo, std::string& error)
@@ -261,16 +284,8 @@ bool parse_logo(const std::vector<std::string>& lines, Logo& logo, std::string& 
             if (!parse_letter(lines, next, logo, error)) return false;
             continue;
         }
-        bool matched = true;
         std::string message;
-        if (words[0] == "colour")
-            parse_colour(words, logo, message);
-        else if (words[0] == "word" && words.size() == 2)
-            logo.word = words[1];
-        else if (!parse_recipe_line(words, logo, matched, message))
-            matched = true;
-        if (!matched) message = "unknown line \"" + words[0] + "\"";
-        if (!message.empty()) {
+        if (!parse_line(words, logo, message)) {
             error = where(next) + message;
             return false;
         }
