@@ -10,6 +10,12 @@ set(headless ${CMAKE_CURRENT_SOURCE_DIR}/headless)
 add_executable(intro-refused-module ${PROJECT_SOURCE_DIR}/app/main.cpp ${headless}/refused_module.cpp)
 target_link_libraries(intro-refused-module PRIVATE intro_shell)
 
+# Checks of screenshots and recordings.
+add_executable(intro-headless-check ${headless}/check.cpp ${headless}/stb_image.cpp
+               ${PROJECT_SOURCE_DIR}/scene/pages.cpp)
+target_include_directories(intro-headless-check PRIVATE ${PROJECT_SOURCE_DIR})
+set_source_files_properties(${headless}/stb_image.cpp PROPERTIES COMPILE_OPTIONS "-w")
+
 add_test(NAME intro_exit_status
          COMMAND bash ${headless}/exit_status.sh $<TARGET_FILE:intro> $<TARGET_FILE:intro-refused-module>)
 
@@ -19,3 +25,15 @@ target_link_libraries(intro_layout_test PRIVATE intro_shell)
 # Drawing tests open a window on an X server of their own.
 intro_add_test(intro_drawing_test intro_drawing_test.cpp intro_gl_context.cpp)
 target_link_libraries(intro_drawing_test PRIVATE intro_shell)
+
+set(font ${PROJECT_SOURCE_DIR}/assets/font.bmp)
+set(logo ${PROJECT_SOURCE_DIR}/assets/logo.bmp)
+set(check $<TARGET_FILE:intro-headless-check>)
+add_test(NAME intro_window_1920x1080 COMMAND bash ${headless}/window.sh $<TARGET_FILE:intro> 1920x1080 "448 156")
+add_test(NAME intro_window_800x600 COMMAND bash ${headless}/window.sh $<TARGET_FILE:intro> 800x600 "-112 -84")
+add_test(NAME intro_pictures COMMAND bash ${headless}/pictures.sh $<TARGET_FILE:intro> ${check} ${font} ${logo})
+add_test(NAME intro_no_sound COMMAND bash ${headless}/no_sound.sh $<TARGET_FILE:intro> ${check} ${font})
+add_test(NAME intro_server_killed COMMAND bash ${headless}/server_killed.sh $<TARGET_FILE:intro> ${check} ${font})
+if(TARGET intro-render)
+    add_test(NAME intro_sound COMMAND bash ${headless}/sound.sh $<TARGET_FILE:intro> $<TARGET_FILE:intro-render> ${check})
+endif()

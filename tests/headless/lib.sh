@@ -137,7 +137,13 @@ expect_geometry() {
     done
 }
 
-# screenshot ID FILE: the window's picture as PNG.
+# screenshot ID FILE: the window's picture as PNG. A window still being placed cannot be read
+# for a moment, so that is tried again.
 screenshot() {
-    import -window "$1" "png:$2"
+    local tries=0
+    until import -window "$1" "png:$2" 2>"$WORK/import.log"; do
+        tries=$((tries + 1))
+        [ $tries -le 20 ] || fail "no screenshot: $(cat "$WORK/import.log")"
+        sleep 0.1
+    done
 }

@@ -1,0 +1,266 @@
+// Checks for the headless tests: what a viewer would see on a screenshot of the intro's window,
+// and whether a recording of the sound server holds a rendering sample for sample.
+//   intro-headless-check page SHOT.png FONT.bmp PAGE [AT_LEAST_TYPED]
+//   intro-headless-check logo SHOT.png LOGO.bmp
+//   intro-headless-check stars|object|scroller|no-scroller SHOT.png
+//   intro-headless-check sound RECORDING.f32 REFERENCE.f32 SECONDS
+#include <stb/stb_image.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "scene/scene.h"
+
+namespace {
+
+struct Image {
+    int width = 0;
+    int height = 0;
+    std::vector<uint8_t> rgb; // top row first
+    const uint8_t* at(int x, int y) const
+    {
+        return &rgb[(static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)) *
+                    3];
+    }
+};
+
+bool load_image(const char* path, Image& image)
+{
+    int channels = 0;
+    uint8_t* pixels = stbi_load(path, &image.width, &image.height, &channels, 3);
+    if (pixels == nullptr) {
+        std::fprintf(stderr, "cannot read the image %s\n", path);
+        return false;
+    }
+    image.rgb.assign(pixels, pixels + static_cast<size_t>(image.width) * image.height * 3);
+    stbi_image_free(pixels);
+    return true;
+}
+
+bool lit(const uint8_t* p)
+{
+    // A page glyph is drawn white; no star between the text lines comes this close to white.
+    return p[0] >= 245 && p[1] >= 245 && p[2] >= 245;
+}
+
+bool coloured(const uint8_t* p)
+{
+    int high = std::max(p[0], std::max(p[1], p[2]));
+    int low = std::min(p[0], std::min(p[1], p[2]));
+    return high - low > 24;
+}
+
+struct PageCase {
+    const char* name;
+    const char* text;
+    int origin_x;
+    int origin_y;
+};
+
+// Where each page's block lies on screen.
+const PageCase PAGES[] = {
+    {"welcome", PAGE_WELCOME, 576, 348},      {"presents", PAGE_PRESENTS, 536, 330},
+    {"release", PAGE_RELEASE_INFO, 576, 330}, {"credits", PAGE_CREDITS, 576, 312},
+    {"greetings", PAGE_GREETINGS, 504, 204},  {"closing", PAGE_CLOSING, 528, 312},
+};
+
+// The page's cells, spaces included, in typing order: a typed cell shows the font's cell at
+// twice its size, a cell not yet typed shows nothing. At least min_typed cells must be typed.
+int check_page(const Image& shot, const Image& font, const PageCase& page, int min_typed)
+{
+    int cells = 0, typed = -1, stray = 0, pen_x = 0, pen_y = 0;
+    for (const char* p = page.text; *p != 0; p++) {
+        if (*p == '\n') {
+            pen_x = 0;
+            pen_y += 36;
+            continue;
+        }
+        uint8_t code = static_cast<uint8_t>(*p);
+        int x = page.origin_x + pen_x, y = page.origin_y + pen_y;
+        int unlike_font = 0, lit_pixels = 0;
+        for (int dy = 0; dy < 32; dy++)
+            for (int dx = 0; dx < 16; dx++) {
+                bool in_font =
+                    font.at(8 * (code % 32) + dx / 2, 16 * (code / 32) + dy / 2)[0] > 127;
+                bool seen = lit(shot.at(x + dx, y + dy));
+                unlike_font += in_font != seen ? 1 : 0;
+                lit_pixels += seen ? 1 : 0;
+            }
+        if (typed < 0 && unlike_font > 0) {
+            typed = cells;
+            std::fprintf(stderr, "page %s: cell %d '%c' at %d,%d has %d pixels unlike the font\n",
+                         page.name, cells, *p, x, y, unlike_font);
+        }
+        if (typed >= 0 && lit_pixels > 0) stray++;
+        cells++;
+        pen_x += 16;
+    }
+    if (typed < 0) typed = cells;
+    if (min_typed < 0) min_typed = cells;
+    std::printf("page %s: %d of %d cells typed as the font draws them, %d untyped cells lit\n",
+                page.name, typed, cells, stray);
+    return typed >= min_typed && stray == 0 ? 0 : 1;
+}
+
+// The logo at twice its size, its top-left corner at 210, 15.36. Stars may brighten a few
+// of its pixels; nothing may darken one.
+int check_logo(const Image& shot, const Image& logo)
+{
+    int logo_lit = 0, brighter = 0, darker = 0;
+    for (int y = 15; y <= 142; y++)
+        for (int x = 210; x < 814; x++) {
+            int row = static_cast<int>((static_cast<float>(y) + 0.5f - 15.36f) / 2.0f);
+            const uint8_t* expected = logo.at((x - 210) / 2, row);
+            const uint8_t* seen = shot.at(x, y);
+            if (expected[0] | expected[1] | expected[2]) logo_lit++;
+            if (std::memcmp(expected, seen, 3) == 0) continue;
+            bool any_darker =
+                seen[0] < expected[0] || seen[1] < expected[1] || seen[2] < expected[2];
+            (any_darker ? darker : brighter)++;
+        }
+    std::printf("logo: %d lit pixels, %d brightened, %d darkened\n", logo_lit, brighter, darker);
+    return logo_lit > 4000 && darker == 0 && brighter < 604 * 128 / 30 ? 0 : 1;
+}
+
+// Grey points between the logo and the page, where nothing else is drawn.
+int check_stars(const Image& shot)
+{
+    int points = 0;
+    for (int y = 146; y < 190; y++)
+        for (int x = 0; x < 1024; x++) {
+            const uint8_t* p = shot.at(x, y);
+            if (p[0] > 0 && p[0] == p[1] && p[1] == p[2]) points++;
+        }
+    std::printf("stars: %d grey pixels between logo and page\n", points);
+    return points >= 40 ? 0 : 1;
+}
+
+// The object rests left of the centre: lit red there, no red on the right above the scroller.
+int check_object(const Image& shot)
+{
+    int red_left = 0, red_right = 0;
+    for (int y = 0; y < 600; y++)
+        for (int x = 0; x < 1024; x++) {
+            const uint8_t* p = shot.at(x, y);
+            if (p[0] > 2 * p[1] + 40) (x < 512 ? red_left : red_right)++;
+        }
+    std::printf("object: %d red pixels left of the centre, %d right of it\n", red_left, red_right);
+    return red_left > 5000 && red_right == 0 ? 0 : 1;
+}
+
+int coloured_in_scroller_band(const Image& shot)
+{
+    int count = 0;
+    for (int y = 610; y < 768; y++)
+        for (int x = 0; x < 1024; x++)
+            count += coloured(shot.at(x, y)) ? 1 : 0;
+    return count;
+}
+
+std::vector<float> read_floats(const char* path)
+{
+    std::vector<float> samples;
+    FILE* file = std::fopen(path, "rb");
+    if (file == nullptr) return samples;
+    float buffer[4096];
+    size_t got;
+    while ((got = std::fread(buffer, sizeof(float), 4096, file)) > 0)
+        samples.insert(samples.end(), buffer, buffer + got);
+    std::fclose(file);
+    samples.resize(samples.size() / 2 * 2); // whole frames only
+    return samples;
+}
+
+size_t first_sounding_frame(const std::vector<float>& samples)
+{
+    for (size_t i = 0; i < samples.size(); i++)
+        if (samples[i] != 0.0f) return i / 2;
+    return samples.size() / 2;
+}
+
+// The recording must hold the reference from its first frame on, bit for bit and without a gap.
+int check_sound(const char* recording_path, const char* reference_path, double seconds)
+{
+    std::vector<float> recording = read_floats(recording_path);
+    std::vector<float> reference = read_floats(reference_path);
+    size_t frames = static_cast<size_t>(seconds * 48000.0);
+    if (reference.size() / 2 < frames) {
+        std::fprintf(stderr, "the reference holds only %zu frames\n", reference.size() / 2);
+        return 1;
+    }
+    size_t heard = first_sounding_frame(recording);
+    size_t rendered = first_sounding_frame(reference);
+    if (rendered >= frames || heard < rendered) {
+        std::fprintf(stderr, "no sound to line up: first sound at %zu recorded, %zu rendered\n",
+                     heard, rendered);
+        return 1;
+    }
+    size_t start = heard - rendered;
+    if (recording.size() / 2 < start + frames) {
+        std::fprintf(stderr, "the recording ends %zu frames after the music began, before %zu\n",
+                     recording.size() / 2 - start, frames);
+        return 1;
+    }
+    size_t differing = 0, first_difference = 0;
+    for (size_t i = 0; i < frames * 2; i++) {
+        if (std::memcmp(&recording[start * 2 + i], &reference[i], sizeof(float)) == 0) continue;
+        if (differing++ == 0) first_difference = i / 2;
+    }
+    if (differing > 0) {
+        std::fprintf(stderr, "%zu of %zu samples differ, the first at frame %zu (%.3f s)\n",
+                     differing, frames * 2, first_difference, first_difference / 48000.0);
+        return 1;
+    }
+    std::printf("sound: %zu frames (%.1f s) match sample for sample, from frame %zu of the "
+                "recording\n",
+                frames, seconds, start);
+    return 0;
+}
+
+int usage()
+{
+    std::fprintf(stderr,
+                 "usage: intro-headless-check page SHOT FONT PAGE [AT_LEAST] | logo SHOT LOGO | "
+                 "stars|object|scroller|no-scroller SHOT | sound RECORDING REFERENCE "
+                 "SECONDS\n");
+    return 2;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc < 3) return usage();
+    std::string what = argv[1];
+    if (what == "sound")
+        return argc == 5 ? check_sound(argv[2], argv[3], std::atof(argv[4])) : usage();
+
+    Image shot;
+    if (!load_image(argv[2], shot)) return 1;
+    if (shot.width != 1024 || shot.height != 768) {
+        std::fprintf(stderr, "the screenshot is %dx%d, not 1024x768\n", shot.width, shot.height);
+        return 1;
+    }
+    if (what == "page" && (argc == 5 || argc == 6)) {
+        Image font;
+        if (!load_image(argv[3], font)) return 1;
+        int min_typed = argc == 6 ? std::atoi(argv[5]) : -1;
+        for (const PageCase& page : PAGES)
+            if (page.name == std::string(argv[4])) return check_page(shot, font, page, min_typed);
+        return usage();
+    }
+    if (what == "logo" && argc == 4) {
+        Image logo;
+        return load_image(argv[3], logo) ? check_logo(shot, logo) : 1;
+    }
+    if (what == "stars") return check_stars(shot);
+    if (what == "object") return check_object(shot);
+    int count = coloured_in_scroller_band(shot);
+    std::printf("scroller band: %d coloured pixels\n", count);
+    if (what == "scroller") return count > 500 ? 0 : 1;
+    if (what == "no-scroller") return count == 0 ? 0 : 1;
+    return usage();
+}

@@ -1,0 +1,49 @@
+#!/usr/bin/env bash
+# The sound server killed during playback: the picture keeps moving, the audio thread does
+# not spin, and Escape still ends the program with status 0 and nothing written.
+# Usage: server_killed.sh INTRO CHECK FONT.bmp
+source "$(dirname "$0")/lib.sh"
+intro=$1
+check=$2
+font=$3
+
+start_xvfb 1024x768
+start_pulse
+start_intro "$intro"
+window=$(find_window)
+sleep 3
+screenshot "$window" "$WORK/playing.png"
+"$check" page "$WORK/playing.png" "$font" welcome >/dev/null || fail "the intro does not play"
+
+kill "$PULSE_PID"
+sleep 1
+
+audio_thread=""
+for task in /proc/"$INTRO_PID"/task/*; do
+    [ "$(cat "$task/comm")" = intro-audio ] && audio_thread=$task
+done
+cpu_ticks() { awk '{ print $14 + $15 }' "$1/stat"; }
+if [ -n "$audio_thread" ]; then
+    before=$(cpu_ticks "$audio_thread")
+    sleep 2
+    after=$(cpu_ticks "$audio_thread")
+    ticks_per_second=$(getconf CLK_TCK)
+    # More than a tenth of a core would be a busy loop.
+    [ $((after - before)) -le $((ticks_per_second * 2 / 10)) ] ||
+        fail "the audio thread used $((after - before)) ticks in 2 s after the server went away"
+    echo "ok: the audio thread used $((after - before)) clock ticks in 2 s"
+else
+    echo "ok: the audio thread has ended"
+fi
+
+screenshot "$window" "$WORK/first.png"
+sleep 0.5
+screenshot "$window" "$WORK/second.png"
+cmp -s "$WORK/first.png" "$WORK/second.png" && fail "the picture stopped moving"
+echo "ok: the picture keeps moving"
+
+xdotool key --window "$window" Escape
+wait_intro 10
+[ "$INTRO_STATUS" = 0 ] || fail "exit status $INTRO_STATUS after Escape"
+expect_no_output
+echo "ok: Escape ends it with status 0"

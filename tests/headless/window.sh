@@ -1,0 +1,30 @@
+#!/usr/bin/env bash
+# The window: its title and size, centred on the primary monitor; F11 to full screen and back;
+# Escape ends the program with status 0 and nothing written.
+# Usage: window.sh INTRO SCREEN_WIDTHxHEIGHT "CENTRED_X CENTRED_Y"
+source "$(dirname "$0")/lib.sh"
+intro=$1
+screen=$2
+centred=$3
+
+start_xvfb "$screen"
+start_intro "$intro"
+window=$(find_window)
+
+title=$(xdotool getwindowname "$window")
+[ "$title" = "Calvorna - Orbalith Factory Image #2" ] || fail "window title is '$title'"
+expect_geometry "$window" "$centred 1024 768"
+echo "ok: '$title', 1024x768 at $centred on $screen"
+
+xdotool key --window "$window" F11
+expect_geometry "$window" "0 0 ${screen/x/ }"
+echo "ok: F11 fills the screen"
+xdotool key --window "$window" F11
+expect_geometry "$window" "$centred 1024 768"
+echo "ok: F11 again brings the centred window back"
+
+xdotool key --window "$window" Escape
+wait_intro 10
+[ "$INTRO_STATUS" = 0 ] || fail "Escape ended the intro with status $INTRO_STATUS"
+expect_no_output
+echo "ok: Escape ends it with status 0"
