@@ -353,7 +353,7 @@ static std::vector<int8_t> triangle(int frames, int step)
     return out;
 }
 
-Bytes small_xm_song()
+Bytes small_xm_song(XmLayout* layout)
 {
     XmModule song;
     song.song_length = 3;
@@ -405,7 +405,7 @@ Bytes small_xm_song()
     drum.samples = {hit};
 
     song.instruments = {lead, empty, drum};
-    return write_xm(song);
+    return write_xm(song, layout);
 }
 
 Bytes small_mod_song()
@@ -459,7 +459,7 @@ Bytes small_flt8_song()
     return write_mod(song);
 }
 
-Bytes small_s3m_song()
+Bytes small_s3m_song(S3mLayout* layout)
 {
     S3mModule song;
     song.orders = {0, 1, 254, 0, 255, 1};
@@ -493,7 +493,7 @@ Bytes small_s3m_song()
         {1, 1, S3M_COMMAND, 0, 0, 0, s3m_command('X'), 0x80},
         {8, 0, S3M_COMMAND, 0, 0, 0, s3m_command('B'), 0x00},
     }));
-    return write_s3m(song);
+    return write_s3m(song, layout);
 }
 
 // ---- Loading what was written ----
@@ -556,58 +556,46 @@ LoadedModule load_without_normalising(const Bytes& bytes)
     return loaded;
 }
 
-static void expect_envelope_valid(const Envelope& envelope, int instrument)
+// What is wrong with an envelope, or null. Checked in plain code, and reported once,
+// because the sweeps over malformed files check thousands of models.
+static const char* envelope_problem(const Envelope& envelope)
 {
-    SCOPED_TRACE("instrument " + std::to_string(instrument));
     if (envelope.point_count == 0) {
-        EXPECT_EQ(envelope.sustain_point, 0);
-        EXPECT_EQ(envelope.loop_start, 0);
-        EXPECT_EQ(envelope.loop_end, 0);
-        for (const EnvelopePoint& point : envelope.points) {
-            EXPECT_EQ(point.tick, 0);
-            EXPECT_EQ(point.value, 0);
-        }
-        return;
+        if (envelope.sustain_point != 0 || envelope.loop_start != 0 || envelope.loop_end != 0)
+            return "an envelope that is off keeps a sustain or loop";
+        for (const EnvelopePoint& point : envelope.points)
+            if (point.tick != 0 || point.value != 0) return "an envelope that is off keeps points";
+        return nullptr;
     }
-    EXPECT_GE(envelope.point_count, 2);
-    EXPECT_LE(envelope.point_count, MAX_ENVELOPE_POINTS);
-    for (int i = 0; i < envelope.point_count && i < MAX_ENVELOPE_POINTS; i++) {
-        EXPECT_LE(envelope.points[i].value, 64);
-        if (i > 0) {
-            EXPECT_GT(envelope.points[i].tick, envelope.points[i - 1].tick);
-        }
+    if (envelope.point_count < 2 || envelope.point_count > MAX_ENVELOPE_POINTS)
+        return "an envelope with a point count outside 2..12";
+    for (int i = 0; i < envelope.point_count; i++) {
+        if (envelope.points[i].value > 64) return "an envelope value above 64";
+        if (i > 0 && envelope.points[i].tick <= envelope.points[i - 1].tick)
+            return "envelope ticks that do not rise";
     }
-    EXPECT_TRUE(envelope.sustain_point < envelope.point_count ||
-                envelope.sustain_point == NO_SUSTAIN);
+    if (envelope.sustain_point >= envelope.point_count && envelope.sustain_point != NO_SUSTAIN)
+        return "a sustain point past the last point";
     bool has_loop =
         envelope.loop_start < envelope.loop_end && envelope.loop_end < envelope.point_count;
-    if (!has_loop) {
-        EXPECT_EQ(envelope.loop_start, 0);
-        EXPECT_EQ(envelope.loop_end, 0);
-    }
+    if (!has_loop && (envelope.loop_start != 0 || envelope.loop_end != 0))
+        return "an invalid loop that was kept";
+    return nullptr;
 }
 
-static void expect_cells_normalised(const Player& player)
+static const char* cell_problem(const PatternSlot& cell, uint16_t song_length)
 {
-    uint64_t cells = uint64_t{player.row_count} * player.channel_count;
-    for (uint64_t i = 0; i < cells; i++) {
-        const PatternSlot& cell = player.slots[i];
-        SCOPED_TRACE("cell " + std::to_string(i));
-        if (cell.effect == EFFECT_POSITION_JUMP && player.song_length > 0) {
-            EXPECT_LT(cell.param, player.song_length);
-        }
-        if (cell.effect == EFFECT_SET_VOLUME || cell.effect == EFFECT_SET_GLOBAL_VOLUME) {
-            EXPECT_LE(cell.param, 64);
-        }
-        bool needs_param = cell.effect == EFFECT_NOTE_CUT || cell.effect == EFFECT_NOTE_DELAY ||
-                           cell.effect == EFFECT_RETRIG_NOTE || cell.effect == EFFECT_SET_SPEED ||
-                           cell.effect == EFFECT_SET_BPM;
-        if (needs_param) {
-            EXPECT_NE(cell.param, 0);
-        }
-        EXPECT_NE(cell.volume, 0xA0);
-        if (::testing::Test::HasFailure()) return;
-    }
+    if (cell.effect == EFFECT_POSITION_JUMP && song_length > 0 && cell.param >= song_length)
+        return "a jump past the song";
+    if ((cell.effect == EFFECT_SET_VOLUME || cell.effect == EFFECT_SET_GLOBAL_VOLUME) &&
+        cell.param > 64)
+        return "a volume above 64";
+    bool needs_param = cell.effect == EFFECT_NOTE_CUT || cell.effect == EFFECT_NOTE_DELAY ||
+                       cell.effect == EFFECT_RETRIG_NOTE || cell.effect == EFFECT_SET_SPEED ||
+                       cell.effect == EFFECT_SET_BPM;
+    if (needs_param && cell.param == 0) return "an effect left with parameter 0";
+    if (cell.volume == 0xA0) return "volume-column byte 0xA0 left in";
+    return nullptr;
 }
 
 void expect_model_invariants(const LoadedModule& loaded)
@@ -637,10 +625,15 @@ void expect_model_invariants(const LoadedModule& loaded)
     uint32_t rows = 0;
     for (int p = 0; p < player.pattern_count; p++) {
         const Pattern& pattern = player.patterns[p];
-        SCOPED_TRACE("pattern " + std::to_string(p));
-        EXPECT_EQ(pattern.first_row, static_cast<uint16_t>(rows)); // 16 bits wide by design
-        EXPECT_LE(pattern.rows, MAX_PATTERN_ROWS);
-        EXPECT_LE(uint32_t{pattern.first_row} + pattern.rows, player.row_count);
+        // first_row is 16 bits wide by design, so it wraps past row 65535.
+        bool laid_out = pattern.first_row == static_cast<uint16_t>(rows) &&
+                        pattern.rows <= MAX_PATTERN_ROWS &&
+                        uint32_t{pattern.first_row} + pattern.rows <= player.row_count;
+        if (!laid_out) {
+            ADD_FAILURE() << "pattern " << p << " first_row " << pattern.first_row << " rows "
+                          << pattern.rows << " after " << rows << " rows of " << player.row_count;
+            return;
+        }
         rows += pattern.rows;
     }
     EXPECT_EQ(rows, player.row_count);
@@ -654,20 +647,36 @@ void expect_model_invariants(const LoadedModule& loaded)
 
     for (int i = 0; i < player.sample_count; i++) {
         const Sample& sample = player.samples[i];
-        SCOPED_TRACE("sample " + std::to_string(i));
-        EXPECT_LE(uint64_t{sample.data_offset} + sample.length, player.sample_data_length);
-        EXPECT_LE(sample.loop_length, sample.length);
-        EXPECT_LE(sample.volume, 64);
+        bool inside = uint64_t{sample.data_offset} + sample.length <= player.sample_data_length &&
+                      sample.loop_length <= sample.length && sample.volume <= 64;
+        if (!inside) {
+            ADD_FAILURE() << "sample " << i << " data_offset " << sample.data_offset << " length "
+                          << sample.length << " loop_length " << sample.loop_length << " volume "
+                          << int{sample.volume} << " of " << player.sample_data_length << " frames";
+            return;
+        }
     }
     for (int k = 0; k < player.instrument_count; k++) {
         const Instrument& instrument = player.instruments[k];
-        for (uint16_t entry : instrument.sample_map)
-            EXPECT_TRUE(entry == NO_SAMPLE || entry < player.sample_count)
-                << "instrument " << k + 1 << " maps to " << entry;
-        expect_envelope_valid(instrument.volume_envelope, k + 1);
-        expect_envelope_valid(instrument.panning_envelope, k + 1);
+        for (uint16_t entry : instrument.sample_map) {
+            if (entry != NO_SAMPLE && entry >= player.sample_count) {
+                ADD_FAILURE() << "instrument " << k + 1 << " maps to sample " << entry;
+                return;
+            }
+        }
+        for (const Envelope* envelope : {&instrument.volume_envelope, &instrument.panning_envelope})
+            if (const char* problem = envelope_problem(*envelope)) {
+                ADD_FAILURE() << "instrument " << k + 1 << ": " << problem;
+                return;
+            }
     }
-    expect_cells_normalised(player);
+
+    uint64_t cells = uint64_t{player.row_count} * player.channel_count;
+    for (uint64_t i = 0; i < cells; i++)
+        if (const char* problem = cell_problem(player.slots[i], player.song_length)) {
+            ADD_FAILURE() << "cell " << i << ": " << problem;
+            return;
+        }
 }
 
 const PatternSlot& cell_at(const Player& player, int pattern, int row, int channel)

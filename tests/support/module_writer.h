@@ -225,10 +225,10 @@ Bytes write_s3m(const S3mModule& module, S3mLayout* layout = nullptr);
 
 // One of each kind, with cells, instruments and looping samples, for tests that
 // need a whole file rather than one field (truncation sweeps, the tools).
-Bytes small_xm_song();
+Bytes small_xm_song(XmLayout* layout = nullptr);
 Bytes small_mod_song();
 Bytes small_flt8_song();
-Bytes small_s3m_song();
+Bytes small_s3m_song(S3mLayout* layout = nullptr);
 
 // ---- Loading what was written ----
 
