@@ -5,4 +5,5 @@ intro_add_test(player_tests
     ${CMAKE_CURRENT_LIST_DIR}/player_operations.cpp
     ${CMAKE_CURRENT_LIST_DIR}/player_effects.cpp
     ${CMAKE_CURRENT_LIST_DIR}/player_envelopes.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/player_mixer.cpp)
+    ${CMAKE_CURRENT_LIST_DIR}/player_mixer.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/player_render.cpp)
