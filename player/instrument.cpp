@@ -44,12 +44,6 @@ void fade_out(Channel& channel, const Instrument& instrument)
                        : static_cast<uint16_t>(channel.fade - instrument.fadeout);
 }
 
-// A point index, or count when the byte names none.
-uint8_t point_or_none(uint8_t index, uint8_t count)
-{
-    return index < count ? index : count;
-}
-
 } // namespace
 
 int8_t waveform(uint8_t control, uint8_t phase)
@@ -70,18 +64,19 @@ uint8_t envelope_value(const Channel& channel, const Envelope& envelope, uint16_
     const EnvelopePoint* points = envelope.points;
     const uint8_t count =
         envelope.point_count < MAX_ENVELOPE_POINTS ? envelope.point_count : MAX_ENVELOPE_POINTS;
-    if (count < 2) return points[0].value;
+    if (count < 2) return points[0].value; // one point: only hand-made data has it
     uint16_t x = position;
 
+    // NO_SUSTAIN, or any index past the points, names no sustain or loop point.
+    const uint8_t loop_start = envelope.loop_start;
+    const uint8_t loop_end = envelope.loop_end;
+    const uint8_t sustain = envelope.sustain_point;
     // A loop that ends on the sustain point stops looping once the key is released.
-    const uint8_t loop_end = point_or_none(envelope.loop_end, count);
-    const uint8_t loop_start = point_or_none(envelope.loop_start, count);
     if (loop_end < count && loop_start < count && x == points[loop_end].tick &&
-        (channel.key_on || envelope.loop_end != envelope.sustain_point)) {
+        (channel.key_on || loop_end != sustain)) {
         x = points[loop_start].tick;
         position = x;
     }
-    const uint8_t sustain = point_or_none(envelope.sustain_point, count);
     if (sustain < count && channel.key_on && x == points[sustain].tick)
         return points[sustain].value;
 

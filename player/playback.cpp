@@ -31,7 +31,7 @@ uint32_t tick_length(const Player& player)
 const Pattern* current_pattern(const Player& player)
 {
     const uint16_t position = load_order_position(player);
-    if (position >= player.song_length) return nullptr;
+    if (position >= player.song_length || position >= MAX_ORDERS) return nullptr;
     const uint8_t number = player.orders[position];
     if (number >= player.pattern_count) return nullptr;
     const Pattern* pattern = &player.patterns[number];

@@ -177,6 +177,19 @@ TEST(PlayerTiming, PositionsWithoutAPatternPlay64EmptyRows)
     EXPECT_EQ(p.row_visits[1 * 256 + 63], 1);
 }
 
+TEST(PlayerTiming, PositionPastTheSongPlaysEmptyRowsWithoutCountingThem)
+{
+    PlayerPtr player = fast_song({.pattern_rows = {2}, .song_length = 1});
+    Player& p = *player;
+    p.restart_position = 3; // only hand-made data can name a position past the song
+    start_playback(p);
+    EXPECT_EQ(rows_read(p, 2), (std::vector<int>{0, 1}));
+    EXPECT_EQ(load_order_position(p), 3);
+    EXPECT_EQ(rows_read(p, 70), std::vector<int>(70, -1));
+    EXPECT_EQ(load_order_position(p), 3);
+    EXPECT_EQ(p.current_row_plays, 0);
+}
+
 TEST(PlayerTiming, EmptySongPlaysEmptyRowsAtPositionZero)
 {
     PlayerPtr player = fast_song({.song_length = 0});
