@@ -1,0 +1,158 @@
+// intro-render: prints what a module holds (--info, --dump) or renders it offline through
+// the intro's engine. Exit status 0 on success, 1 on any failure, 2 for bad arguments.
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "intro_render.h"
+#include "player/player.h"
+
+namespace {
+
+constexpr const char* USAGE =
+    "usage: intro-render --info [FILE]\n"
+    "       intro-render --dump [FILE]\n"
+    "       intro-render [FILE] (--seconds S | --frames N) [--out OUT.wav | --out OUT.f32]\n"
+    "                    [--trace TRACE.tsv]\n"
+    "Without FILE the built-in module is used. A render needs --out, --trace or both.\n";
+
+// The largest render whose WAV sizes still fit their 32-bit fields (about 3.1 hours).
+constexpr uint64_t MAX_FRAMES = (0xFFFFFFFFull - 50) / 8;
+
+enum Mode { MODE_NONE, MODE_INFO, MODE_DUMP, MODE_RENDER };
+
+struct Arguments {
+    Mode mode = MODE_NONE;
+    const char* file = nullptr;
+    bool length_given = false;
+    RenderRequest render;
+};
+
+int usage_error(const std::string& message)
+{
+    std::fprintf(stderr, "intro-render: %s\n%s", message.c_str(), USAGE);
+    return 2;
+}
+
+int failure(const std::string& what, const std::string& message)
+{
+    std::fprintf(stderr, "intro-render: %s: %s\n", what.c_str(), message.c_str());
+    return 1;
+}
+
+bool ends_with(const char* text, const char* suffix)
+{
+    size_t length = std::strlen(text);
+    size_t suffix_length = std::strlen(suffix);
+    return length >= suffix_length && std::strcmp(text + length - suffix_length, suffix) == 0;
+}
+
+bool parse_frames(const char* text, uint64_t& frames)
+{
+    if (*text == 0) return false;
+    uint64_t value = 0;
+    for (const char* c = text; *c; c++) {
+        if (*c < '0' || *c > '9') return false;
+        value = value * 10 + static_cast<uint64_t>(*c - '0');
+        if (value > MAX_FRAMES) return false;
+    }
+    frames = value;
+    return true;
+}
+
+bool parse_seconds(const char* text, uint64_t& frames)
+{
+    char* end = nullptr;
+    errno = 0;
+    double seconds = std::strtod(text, &end);
+    if (end == text || *end != 0 || errno != 0 || !std::isfinite(seconds) || seconds < 0)
+        return false;
+    double count = std::round(seconds * PLAYBACK_RATE);
+    if (count > static_cast<double>(MAX_FRAMES)) return false;
+    frames = static_cast<uint64_t>(count);
+    return true;
+}
+
+// Returns 0 when the arguments make sense, else the usage status after saying why.
+int parse_arguments(int argc, char** argv, Arguments& args)
+{
+    for (int i = 1; i < argc; i++) {
+        std::string option = argv[i];
+        bool has_value = i + 1 < argc;
+        auto set_mode = [&](Mode mode) {
+            if (args.mode != MODE_NONE && args.mode != mode) return false;
+            args.mode = mode;
+            return true;
+        };
+        if (option == "--info" || option == "--dump") {
+            if (args.mode != MODE_NONE)
+                return usage_error("choose one of --info, --dump or a render");
+            args.mode = option == "--info" ? MODE_INFO : MODE_DUMP;
+        } else if (option == "--seconds" || option == "--frames") {
+            if (!has_value) return usage_error(option + " needs a value");
+            if (!set_mode(MODE_RENDER)) return usage_error(option + " only applies to a render");
+            if (args.length_given) return usage_error("give --seconds or --frames once");
+            const char* value = argv[++i];
+            bool ok = option == "--frames" ? parse_frames(value, args.render.frames)
+                                           : parse_seconds(value, args.render.frames);
+            if (!ok) return usage_error("bad length '" + std::string(value) + "' for " + option);
+            args.length_given = true;
+        } else if (option == "--out") {
+            if (!has_value) return usage_error("--out needs a file name");
+            if (!set_mode(MODE_RENDER)) return usage_error("--out only applies to a render");
+            if (args.render.out_path) return usage_error("give --out once");
+            const char* path = argv[++i];
+            if (!ends_with(path, ".wav") && !ends_with(path, ".f32"))
+                return usage_error("--out must name a .wav or .f32 file");
+            args.render.out_path = path;
+            args.render.out_is_wav = ends_with(path, ".wav");
+        } else if (option == "--trace") {
+            if (!has_value) return usage_error("--trace needs a file name");
+            if (!set_mode(MODE_RENDER)) return usage_error("--trace only applies to a render");
+            if (args.render.trace_path) return usage_error("give --trace once");
+            args.render.trace_path = argv[++i];
+        } else if (option.size() > 1 && option[0] == '-') {
+            return usage_error("unknown option " + option);
+        } else {
+            if (args.file) return usage_error("only one module file at a time");
+            args.file = argv[i];
+        }
+    }
+    if (args.mode == MODE_NONE) return usage_error("nothing to do");
+    if (args.mode == MODE_RENDER && !args.length_given)
+        return usage_error("a render needs --seconds or --frames");
+    if (args.mode == MODE_RENDER && !args.render.out_path && !args.render.trace_path)
+        return usage_error("a render needs --out or --trace");
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
+        std::fputs(USAGE, stdout);
+        return 0;
+    }
+    Arguments args;
+    if (int status = parse_arguments(argc, argv, args)) return status;
+
+    ModuleFile file;
+    if (args.file) {
+        if (std::string error = read_module_file(args.file, file); !error.empty())
+            return failure(args.file, error);
+    } else {
+        file = builtin_module();
+    }
+
+    std::string error;
+    if (args.mode == MODE_INFO) error = print_info(file, stdout);
+    if (args.mode == MODE_DUMP) error = print_dump(file, stdout);
+    if (args.mode == MODE_RENDER) error = render_module(file, args.render);
+    if (!error.empty()) return failure(file.name, error);
+    if (std::fflush(stdout) != 0 || std::ferror(stdout))
+        return failure("standard output", std::strerror(errno));
+    return 0;
+}

@@ -1,0 +1,47 @@
+// Reading a module file whole, with a clear message for every way that can fail.
+#include <cerrno>
+#include <cstring>
+#include <sys/stat.h>
+
+#include "assets/assets.h"
+#include "intro_render.h"
+
+namespace {
+
+// No module the engine accepts comes near this; it keeps /dev/zero and the like out.
+constexpr uint64_t MAX_FILE_BYTES = 256u << 20;
+
+} // namespace
+
+std::string read_module_file(const char* path, ModuleFile& file)
+{
+    file.name = path;
+    file.bytes.clear();
+    FILE* in = std::fopen(path, "rb");
+    if (in == nullptr) return std::string("cannot open: ") + std::strerror(errno);
+
+    struct stat info {};
+    if (fstat(fileno(in), &info) != 0 || !S_ISREG(info.st_mode)) {
+        std::fclose(in);
+        return S_ISDIR(info.st_mode) ? "is a directory" : "not a regular file";
+    }
+    if (static_cast<uint64_t>(info.st_size) > MAX_FILE_BYTES) {
+        std::fclose(in);
+        return "file too large";
+    }
+
+    file.bytes.resize(static_cast<size_t>(info.st_size));
+    size_t got = std::fread(file.bytes.data(), 1, file.bytes.size(), in);
+    bool failed = std::ferror(in) != 0;
+    int read_errno = errno;
+    std::fclose(in);
+    if (failed) return std::string("cannot read: ") + std::strerror(read_errno);
+    file.bytes.resize(got); // the file may have shrunk since fstat
+    if (file.bytes.empty()) return "empty file";
+    return "";
+}
+
+ModuleFile builtin_module()
+{
+    return {"built-in module", std::vector<uint8_t>(MODULE_XM, MODULE_XM + MODULE_XM_SIZE)};
+}
