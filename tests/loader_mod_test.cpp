@@ -167,10 +167,12 @@ TEST(ModLoader, NormalisesLoops)
     const Case cases[] = {
         {500, 450, 100, 900, 200}, // loop past the end: ends at the old loop start
         {50, 0, 1, 100, 0},        // a loop length word of 1 is no loop
-        {50, 10, 0, 100, 0},       {50, 100, 20, 100, 40}, // loop starts past the end: the last
-                                                           // frames loop
-        {10, 50, 30, 20, 20},      {50, 10, 15, 50, 30},   {50, 20, 30, 100, 60},
-        {50, 5, 100, 10, 10},
+        {50, 10, 0, 100, 0},       // nor is 0
+        {50, 100, 20, 100, 40},    // loop starts past the end: the last frames loop
+        {10, 50, 30, 20, 20},      // the same, the loop capped at the length
+        {50, 10, 15, 50, 30},      // loop inside: ends at the loop end
+        {50, 20, 30, 100, 60},     // loop up to the end
+        {50, 5, 100, 10, 10},      // loop past the end, longer than its start
     };
     ModModule song = song_with_cells({});
     for (size_t i = 0; i < std::size(cases); i++)
