@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "player/player.h"
 #include "support/module_writer.h"
 
 namespace {
@@ -134,6 +135,34 @@ TEST(S3mLoader, CopiesPlayableOrdersAsTheyAre)
     EXPECT_EQ(p.orders[2], 200); // names no pattern: the engine plays it as empty rows
     EXPECT_EQ(p.orders[3], 0);
     EXPECT_EQ(p.pattern_count, 2);
+}
+
+TEST(S3mLoader, OrdersPastThePatternsPlayAsSixtyFourEmptyRows)
+{
+    S3mModule song = song_with_pattern({{0, 0, S3M_NOTE, 0x40, 1}});
+    song.orders = {0, 200, 0};
+    song.speed = 1;
+    song.instruments = {
+        {.length = 64, .loop_begin = 0, .loop_end = 64, .flags = 1, .data = Bytes(64, 0x40)}};
+    Bytes bytes = write_s3m(song);
+    LoadResult loaded = load_player(bytes.data(), bytes.size());
+    ASSERT_NE(loaded.player, nullptr);
+    Player& p = *loaded.player;
+    start_playback(p);
+    // Each position is chosen on the last row of the one before, so the ticks between
+    // reaching position 1 and reaching position 2 are the rows that position plays.
+    int ticks_at_1 = 0;
+    for (int frame = 0; frame < 48000 * 4 && load_order_position(p) != 2; frame++) {
+        float out[2] = {0.0f, 0.0f};
+        if (advance_timing(p) && load_order_position(p) == 1) ticks_at_1++;
+        mix_frame(p, out);
+        if (load_order_position(p) == 1 && p.current_tick == 1) {
+            EXPECT_EQ(p.channels[0].sample, p.samples) << "the note rings on";
+        }
+    }
+    EXPECT_EQ(load_order_position(p), 2);
+    EXPECT_EQ(ticks_at_1, 64);
+    free_player(loaded.player);
 }
 
 TEST(S3mLoader, LoadsAll256Patterns)

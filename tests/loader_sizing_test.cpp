@@ -327,6 +327,25 @@ TEST(XmSizing, FollowsFileOffsetsIn64Bits)
     expect_model_invariants(loaded);
 }
 
+TEST(XmSizing, FindsSampleHeadersPastAHugeInstrumentHeaderIn64Bits)
+{
+    // At pos + 0xFFFFFFFF the sample header lies past the data (a 32-bit sum would land
+    // one byte before the instrument): its sample reads as empty.
+    XmModule song = one_pattern_xm();
+    XmInstrument instrument;
+    instrument.samples = {{.length = 10, .data = Bytes(10, 1)}};
+    song.instruments = {instrument};
+    XmLayout layout;
+    Bytes bytes = write_xm(song, &layout);
+    put_u32le(bytes, layout.instrument_at[0], 0xFFFFFFFF);
+    LoadedModule loaded = load_bytes(bytes);
+    ASSERT_NE(loaded.player, nullptr) << loaded.reason;
+    ASSERT_EQ(loaded.player->sample_count, 1);
+    EXPECT_EQ(loaded.player->samples[0].length, 0u);
+    EXPECT_EQ(loaded.size.total_frames, 0u);
+    expect_model_invariants(loaded);
+}
+
 // ---- S3M sizing ----
 
 S3mModule small_s3m(std::vector<uint8_t> orders, int patterns)
