@@ -39,6 +39,10 @@ void carry_out_uncork_request()
     sound.uncork_issued = true;
     pa_operation* operation = pa_stream_cork(sound.stream, 0, nullptr, nullptr);
     if (operation != nullptr) pa_operation_unref(operation);
+    // The requests that came while corked went unanswered; answer them now, so that the
+    // music does not wait for the server's next request to begin.
+    size_t writable = pa_stream_writable_size(sound.stream);
+    if (writable != static_cast<size_t>(-1)) stream_write_callback(sound.stream, writable, nullptr);
 }
 
 void keep_playing_state()

@@ -15,6 +15,7 @@ struct SoundStream {
     std::atomic<bool> uncork_requested; // set by the main thread, taken by the audio thread
     std::atomic<bool> playing;          // kept by the audio thread
     bool uncork_issued;                 // audio thread only
+    bool music_written;                 // audio thread only: the first block has gone out
     float frame_buffer[2];              // audio thread only
 };
 

@@ -40,7 +40,11 @@ void stream_write_callback(pa_stream* stream, size_t nbytes, void*)
             return;
         }
         render_frames(*player, static_cast<uint8_t*>(block), block_bytes / FRAME_BYTES);
-        pa_stream_write(stream, block, block_bytes, nullptr, 0, PA_SEEK_RELATIVE);
+        // Without pre-buffering the server plays on from the uncork; the first block goes
+        // where it reads now, or the frames it has already passed would be dropped.
+        pa_seek_mode_t seek = sound.music_written ? PA_SEEK_RELATIVE : PA_SEEK_RELATIVE_ON_READ;
+        sound.music_written = true;
+        pa_stream_write(stream, block, block_bytes, nullptr, 0, seek);
         remaining -= block_bytes;
     }
 }
