@@ -59,11 +59,10 @@ float gain_for(const Player& player, const Channel& channel)
     return static_cast<float>(amp) * 0x1p-31f;
 }
 
-// Moves value toward the side of offset, by offset's share of the room left on that side.
-int32_t pan_toward(int32_t value, int32_t room_centre, int32_t offset, int32_t scale)
+// Moves a panning toward the side of offset, by offset's share of the room left on that side.
+int32_t pan_toward(int32_t value, int32_t offset, int32_t scale)
 {
-    const int32_t room =
-        room_centre - (value > room_centre ? value - room_centre : room_centre - value);
+    const int32_t room = 128 - (value > 128 ? value - 128 : 128 - value);
     return value + (offset * room) / scale;
 }
 
@@ -71,8 +70,8 @@ int32_t pan_toward(int32_t value, int32_t room_centre, int32_t offset, int32_t s
 int32_t stereo_position(const Channel& channel)
 {
     const int32_t note = channel.panning;
-    const int32_t p1 = pan_toward(note, 128, channel.channel_panning - 128, 128);
-    const int32_t d = pan_toward(p1, 128, channel.panning_envelope_value - 32, 32);
+    const int32_t p1 = pan_toward(note, channel.channel_panning - 128, 128);
+    const int32_t d = pan_toward(p1, channel.panning_envelope_value - 32, 32);
     // Envelope values above 64 only come from hand-made data.
     return d < 0 ? 0 : (d > 256 ? 256 : d);
 }
