@@ -198,12 +198,6 @@ Bytes xm_delta16(const std::vector<int16_t>& frames)
 
 // ---- MOD ----
 
-size_t mod_cell_at(int channels, int pattern, int row, int channel)
-{
-    return MOD_PATTERNS_AT + 4 * (static_cast<size_t>(pattern) * 64 * channels +
-                                  static_cast<size_t>(row) * channels + channel);
-}
-
 Bytes write_mod(const ModModule& module)
 {
     Bytes out(MOD_PATTERNS_AT, 0);

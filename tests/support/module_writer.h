@@ -149,8 +149,6 @@ struct ModModule {
 };
 
 Bytes write_mod(const ModModule& module);
-// Where pattern p's cell (row, channel) lies in a file with this many channels.
-size_t mod_cell_at(int channels, int pattern, int row, int channel);
 
 // ---- S3M ----
 
