@@ -45,15 +45,18 @@ pa_stream* create_stream(pa_context* context, pa_mainloop* main_loop)
     if (stream == nullptr) return nullptr;
     pa_stream_set_write_callback(stream, stream_write_callback, nullptr);
     if (pa_stream_connect_playback(stream, nullptr, &BUFFER_ATTRIBUTES, STREAM_FLAGS, nullptr,
-                                   nullptr) < 0)
-        return nullptr;
-    if (!wait_for_stream(stream, main_loop)) return nullptr;
-    return stream;
+                                   nullptr) >= 0 &&
+        wait_for_stream(stream, main_loop))
+        return stream;
+    pa_stream_unref(stream);
+    return nullptr;
 }
 
+// Without sound the program runs on silent; what the library had is released.
 void give_up(pa_context* context, pa_mainloop* main_loop)
 {
     pa_context_disconnect(context);
+    pa_context_unref(context);
     pa_mainloop_free(main_loop);
 }
 

@@ -37,3 +37,9 @@ add_test(NAME intro_server_killed COMMAND bash ${headless}/server_killed.sh $<TA
 if(TARGET intro-render)
     add_test(NAME intro_sound COMMAND bash ${headless}/sound.sh $<TARGET_FILE:intro> $<TARGET_FILE:intro-render> ${check})
 endif()
+
+# The sound stream against a sound server the test starts, and without any.
+intro_add_test(intro_sound_stream_test intro_sound_stream_test.cpp)
+target_link_libraries(intro_sound_stream_test PRIVATE intro_audio intro_assets)
+intro_add_test(intro_no_sound_server_test intro_no_sound_server_test.cpp)
+target_link_libraries(intro_no_sound_server_test PRIVATE intro_audio)

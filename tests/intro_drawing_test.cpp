@@ -74,8 +74,12 @@ void expect_glyph(const Picture& picture, int code, int scale, int x, int y, boo
     const Pixel black = {0, 0, 0};
     EXPECT_EQ(picture.at(x - 1, y), black);
     EXPECT_EQ(picture.at(x, y - 1), black);
-    EXPECT_EQ(picture.at(x + 8 * scale, y + 16 * scale - 1), black);
-    EXPECT_EQ(picture.at(x + 8 * scale - 1, y + 16 * scale), black);
+    if (x + 8 * scale < 1024) {
+        EXPECT_EQ(picture.at(x + 8 * scale, y + 16 * scale - 1), black);
+    }
+    if (y + 16 * scale < 768) {
+        EXPECT_EQ(picture.at(x + 8 * scale - 1, y + 16 * scale), black);
+    }
 }
 
 } // namespace
@@ -90,7 +94,7 @@ TEST_F(Drawing, GlyphComesFromItsCellAtItsScale)
     };
     const Case cases[] = {
         {65, 2, 100, 50, false}, {200, 3, 300, 200, false}, {255, 1, 600, 400, false},
-        {65, 2, 100, 50, true},  {126, 3, 1000, 720, true},
+        {65, 2, 100, 50, true},  {126, 3, 1000, 719, true},
     };
     for (const Case& c : cases) {
         clear_picture();

@@ -4,42 +4,58 @@
 
 #include <GL/gl.h>
 #include <GLFW/glfw3.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/prctl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
 namespace {
 
-pid_t start_private_x_server()
+// Each test process asks for a display number of its own, made from its process id, and
+// takes the next one if that is held by another server.
+pid_t start_private_x_server(int attempt)
 {
-    int fds[2];
-    if (pipe(fds) != 0) return -1;
+    int number = 1000 + (getpid() * 7 + attempt) % 30000;
+    std::string display = ":" + std::to_string(number);
+    std::string socket = "/tmp/.X11-unix/X" + std::to_string(number);
     pid_t pid = fork();
     if (pid == 0) {
         prctl(PR_SET_PDEATHSIG, SIGTERM); // never outlive the test process
-        close(fds[0]);
-        if (fds[1] != 3) {
-            dup2(fds[1], 3);
-            close(fds[1]);
-        }
-        execlp("Xvfb", "Xvfb", "-displayfd", "3", "-screen", "0", "1024x768x24", "-nolisten", "tcp",
+        int quiet = open("/dev/null", O_WRONLY);
+        dup2(quiet, 1);
+        dup2(quiet, 2);
+        execlp("Xvfb", "Xvfb", display.c_str(), "-screen", "0", "1024x768x24", "-nolisten", "tcp",
                "-noreset", static_cast<char*>(nullptr));
         _exit(127);
     }
-    close(fds[1]);
-    char number[16] = {};
-    ssize_t got = read(fds[0], number, sizeof number - 1);
-    close(fds[0]);
-    if (got <= 0) return -1;
-    number[std::strcspn(number, "\n")] = 0;
-    setenv("DISPLAY", (std::string(":") + number).c_str(), 1);
-    return pid;
+    if (pid < 0) return -1;
+    for (int wait = 0; wait < 500; wait++) {
+        struct stat info;
+        if (stat(socket.c_str(), &info) == 0 && S_ISSOCK(info.st_mode)) {
+            setenv("DISPLAY", display.c_str(), 1);
+            return pid;
+        }
+        if (waitpid(pid, nullptr, WNOHANG) == pid) return -1; // the number was taken
+        usleep(10000);
+    }
+    kill(pid, SIGTERM);
+    waitpid(pid, nullptr, 0);
+    return -1;
+}
+
+// Without its window no drawing test can run: that is a failure, never a skip.
+[[noreturn]] void give_up(const char* why)
+{
+    std::fprintf(stderr, "%s\n", why);
+    std::exit(1);
 }
 
 class GlEnvironment : public testing::Environment {
@@ -47,14 +63,16 @@ class GlEnvironment : public testing::Environment {
     void SetUp() override
     {
         setenv("LP_NUM_THREADS", "1", 0);
-        server = start_private_x_server();
-        ASSERT_GT(server, 0) << "Xvfb could not be started";
-        ASSERT_TRUE(glfwInit());
+        for (int attempt = 0; attempt < 5 && server <= 0; attempt++) {
+            server = start_private_x_server(attempt);
+        }
+        if (server <= 0) give_up("Xvfb could not be started");
+        if (!glfwInit()) give_up("the window layer could not be initialised");
         glfwWindowHint(GLFW_CONTEXT_VERSION_MAJOR, 1);
         glfwWindowHint(GLFW_CONTEXT_VERSION_MINOR, 2);
         glfwWindowHint(GLFW_RESIZABLE, GLFW_FALSE);
         GLFWwindow* window = glfwCreateWindow(1024, 768, "intro test", nullptr, nullptr);
-        ASSERT_NE(window, nullptr);
+        if (window == nullptr) give_up("no window with a 1.2 context");
         glfwMakeContextCurrent(window);
         glEnable(GL_CULL_FACE);
         glCullFace(GL_BACK);
@@ -62,9 +80,10 @@ class GlEnvironment : public testing::Environment {
         glEnable(GL_DEPTH_TEST);
     }
 
+    // Like the intro, the window layer is never terminated: its libraries stay loaded, so
+    // what they keep for themselves is still theirs when the leak check runs.
     void TearDown() override
     {
-        glfwTerminate();
         if (server <= 0) return;
         kill(server, SIGTERM);
         waitpid(server, nullptr, 0);

@@ -8,13 +8,12 @@ chmod 700 "$WORK/xdg"
 STARTED_PIDS=()
 INTRO_PID=""
 
+# Stopped in the reverse order of starting: clients before the servers they talk to.
 stop_started() {
-    local pid
-    for pid in "${STARTED_PIDS[@]}"; do
-        kill "$pid" 2>/dev/null || true
-    done
-    for pid in "${STARTED_PIDS[@]}"; do
-        wait "$pid" 2>/dev/null || true
+    local i
+    for ((i = ${#STARTED_PIDS[@]} - 1; i >= 0; i--)); do
+        kill "${STARTED_PIDS[i]}" 2>/dev/null || true
+        wait "${STARTED_PIDS[i]}" 2>/dev/null || true
     done
     if [ -n "${KEEP_WORK:-}" ]; then echo "work files kept in $WORK"; else rm -rf "$WORK"; fi
 }
@@ -33,21 +32,29 @@ export LP_NUM_THREADS=${LP_NUM_THREADS:-1}
 export PULSE_SERVER=unix:$WORK/no-server.sock
 unset DISPLAY
 
-# start_xvfb WIDTHxHEIGHT [Xvfb options...]: a private X server; sets DISPLAY.
+# start_xvfb WIDTHxHEIGHT [Xvfb options...]: a private X server; sets DISPLAY. Each test asks
+# for a display number made from its shell's process id, and takes the next one if another
+# server holds it; the server is ready once its socket exists.
 start_xvfb() {
-    local size=$1
+    local size=$1 attempt
     shift
-    local display_file=$WORK/display.$RANDOM
-    Xvfb -displayfd 3 -screen 0 "${size}x24" -nolisten tcp -noreset "$@" \
-        3>"$display_file" >"$WORK/xvfb.log" 2>&1 &
-    STARTED_PIDS+=($!)
-    local tries=0
-    while [ ! -s "$display_file" ]; do
-        tries=$((tries + 1))
-        [ $tries -le 100 ] || fail "Xvfb did not start"
-        sleep 0.05
+    for attempt in 1 2 3 4 5; do
+        local number=$((2000 + ($$ * 7 + attempt) % 30000))
+        Xvfb ":$number" -screen 0 "${size}x24" -nolisten tcp -noreset "$@" >"$WORK/xvfb.log" 2>&1 &
+        local pid=$! tries=0
+        while [ ! -S "/tmp/.X11-unix/X$number" ] && kill -0 $pid 2>/dev/null && [ $tries -lt 500 ]; do
+            tries=$((tries + 1))
+            sleep 0.01
+        done
+        if [ -S "/tmp/.X11-unix/X$number" ] && kill -0 $pid 2>/dev/null; then
+            STARTED_PIDS+=($pid)
+            export DISPLAY=:$number
+            return 0
+        fi
+        kill $pid 2>/dev/null || true
+        wait $pid 2>/dev/null || true
     done
-    export DISPLAY=:$(head -n1 "$display_file")
+    fail "Xvfb did not start: $(cat "$WORK/xvfb.log")"
 }
 
 # start_pulse: a private sound server with a null sink "out" in the stream's own format,
@@ -68,7 +75,8 @@ start_pulse() {
         [ $tries -le 100 ] || fail "the sound server did not start"
         sleep 0.05
     done
-    pacat -p --latency-msec=20 --format=float32le --rate=48000 --channels=2 /dev/zero &
+    pacat -p --latency-msec=20 --format=float32le --rate=48000 --channels=2 /dev/zero \
+        >"$WORK/pacat.log" 2>&1 &
     STARTED_PIDS+=($!)
     sleep 0.3
     pactl suspend-sink out 1 && pactl suspend-sink out 0
