@@ -1,6 +1,7 @@
 // What the sound stream's source files share: the one record of sound-library handles.
 #pragma once
 
+#include <poll.h>
 #include <pthread.h>
 #include <pulse/pulseaudio.h>
 

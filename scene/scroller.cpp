@@ -10,6 +10,9 @@
 
 ScrollerState scroller = {nullptr, 0, 0.0f, 0.0f, 90.0f};
 
+// The colour array hands GL the four colours as twelve packed floats.
+static_assert(sizeof(GlyphColour) == 3 * sizeof(float));
+
 namespace {
 
 constexpr int SCROLL_SCALE = 3;
