@@ -1,6 +1,7 @@
 # The AArch64 build against the x86-64 one: the engine's unit tests carry the label "engine" so
 # that they can be run alone under qemu, and a cross build given the host's executables
-# (INTRO_HOST_BIN_DIR) adds the parity check and the first-scene test, labelled "aarch64".
+# (INTRO_HOST_BIN_DIR) adds the parity check and the first-scene test, labelled "aarch64" and
+# started first because they take longest.
 set(parity ${CMAKE_CURRENT_SOURCE_DIR}/parity)
 
 add_executable(write-parity-fixtures ${parity}/write_fixtures.cpp)
@@ -47,12 +48,12 @@ add_test(NAME aarch64_parity
     COMMAND bash ${parity}/parity.sh ${CMAKE_CURRENT_BINARY_DIR}/parity
             ${INTRO_HOST_BIN_DIR}/write-parity-fixtures ${INTRO_HOST_BIN_DIR}/intro-render
             ${CMAKE_CROSSCOMPILING_EMULATOR} $<TARGET_FILE:intro-render>)
-set_tests_properties(aarch64_parity PROPERTIES LABELS aarch64 TIMEOUT 900)
+set_tests_properties(aarch64_parity PROPERTIES LABELS aarch64 TIMEOUT 900 COST 60)
 
 if(TARGET intro)
     add_test(NAME aarch64_first_scene
         COMMAND bash ${parity}/first_scene.sh $<TARGET_FILE:intro>
                 ${INTRO_HOST_BIN_DIR}/intro-headless-check ${PROJECT_SOURCE_DIR}/assets/font.bmp
                 ${PROJECT_SOURCE_DIR}/assets/logo.bmp ${CMAKE_CROSSCOMPILING_EMULATOR})
-    set_tests_properties(aarch64_first_scene PROPERTIES LABELS aarch64 TIMEOUT 300)
+    set_tests_properties(aarch64_first_scene PROPERTIES LABELS aarch64 TIMEOUT 300 COST 90)
 endif()

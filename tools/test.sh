@@ -22,4 +22,5 @@ export LSAN_OPTIONS=suppressions=$PWD/tools/lsan.supp:print_suppressions=0
 run_suite build/sanitize -DCMAKE_BUILD_TYPE=Debug -DINTRO_SANITIZE=address,undefined -DINTRO_BENCH=OFF
 
 bash tools/fuzz.sh
+bash tools/cross.sh
 echo "All tests passed."
