@@ -291,13 +291,19 @@ Events xm_extended()
     return events;
 }
 
+constexpr uint8_t XM_KEY_OFF = 97;
+// Sample types: the loop kind in bits 0..1, bit 4 for 16-bit data.
+constexpr uint8_t NO_LOOP = 0, LOOP_FORWARD = 1, LOOP_PING_PONG = 2, XM_16_BIT = 0x10;
+
 XmPattern xm_pattern(const Events& events)
 {
     std::vector<XmCell> grid(ROWS * CHANNELS);
     for (const Event& e : events) {
         XmCell& cell = grid[e.row * CHANNELS + e.channel];
         int note = semitone(e.note);
-        cell.note = is_key_off(e.note) ? 97 : note >= 0 ? static_cast<uint8_t>(note + 1) : 0;
+        cell.note = is_key_off(e.note) ? XM_KEY_OFF
+                    : note >= 0        ? static_cast<uint8_t>(note + 1)
+                                       : 0;
         cell.instrument = e.instrument;
         cell.volume = e.volume;
         cell.effect = effect_number(e.effect);
@@ -323,7 +329,7 @@ XmSample xm_sample16(const std::vector<int16_t>& frames, uint32_t loop_start, ui
     sample.length = static_cast<uint32_t>(2 * frames.size());
     sample.loop_start = type ? 2 * loop_start : 0;
     sample.loop_length = type ? sample.length - 2 * loop_start : 0;
-    sample.type = static_cast<uint8_t>(type | 0x10);
+    sample.type = static_cast<uint8_t>(type | XM_16_BIT);
     sample.data = xm_delta16(frames);
     return sample;
 }
@@ -342,7 +348,7 @@ std::vector<XmInstrument> xm_instruments()
 {
     // 1: a looping lead whose volume envelope holds at a sustain point before its loop, with a
     // swept sine auto-vibrato.
-    XmInstrument lead = xm_instrument({xm_sample8(saw8(256, 32), 0, 1)});
+    XmInstrument lead = xm_instrument({xm_sample8(saw8(256, 32), 0, LOOP_FORWARD)});
     lead.volume_envelope = {{{0, 0}, {4, 64}, {10, 40}, {20, 48}, {30, 20}, {60, 0}},
                             6,
                             1,
@@ -355,14 +361,14 @@ std::vector<XmInstrument> xm_instruments()
     lead.vibrato_rate = 20;
 
     // 2: a long 16-bit ping-pong pad, tuned down and an octave up, for the sample offsets.
-    XmSample pad = xm_sample16(triangle16(2048, 100), 1024, 2);
+    XmSample pad = xm_sample16(triangle16(2048, 100), 1024, LOOP_PING_PONG);
     pad.finetune = -16;
     pad.relative_note = 12;
     pad.volume = 48;
     XmInstrument pad_instrument = xm_instrument({pad});
 
     // 3: a one-shot hit, panned right, whose sustain point is its loop start; random auto-vibrato.
-    XmSample hit = xm_sample8(hit8(400), 0, 0);
+    XmSample hit = xm_sample8(hit8(400), 0, NO_LOOP);
     hit.panning = 200;
     hit.relative_note = -12;
     XmInstrument drum = xm_instrument({hit});
@@ -374,8 +380,8 @@ std::vector<XmInstrument> xm_instruments()
     drum.vibrato_rate = 40;
 
     // 4: two samples split across the keyboard, with square auto-vibrato.
-    XmInstrument split =
-        xm_instrument({xm_sample8(square8(64, 16), 32, 1), xm_sample16(triangle16(600, 60), 0, 1)});
+    XmInstrument split = xm_instrument({xm_sample8(square8(64, 16), 32, LOOP_FORWARD),
+                                        xm_sample16(triangle16(600, 60), 0, LOOP_FORWARD)});
     for (int i = 48; i < 96; i++)
         split.sample_map[i] = 1;
     split.vibrato_type = 2;
@@ -383,7 +389,7 @@ std::vector<XmInstrument> xm_instruments()
     split.vibrato_rate = 8;
 
     // 5: a pad with a looping panning envelope whose loop end is its sustain point.
-    XmInstrument sweep = xm_instrument({xm_sample8(saw8(128, 64), 64, 2)});
+    XmInstrument sweep = xm_instrument({xm_sample8(saw8(128, 64), 64, LOOP_PING_PONG)});
     sweep.volume_envelope = {{{0, 64}, {100, 32}}, 2, 0, 0, 0, ENVELOPE_ON};
     sweep.panning_envelope = {{{0, 32}, {10, 0}, {20, 64}, {40, 32}},        4, 2, 1, 2,
                               ENVELOPE_ON | ENVELOPE_SUSTAIN | ENVELOPE_LOOP};
@@ -392,7 +398,7 @@ std::vector<XmInstrument> xm_instruments()
     std::vector<XmInstrument> instruments = {lead, pad_instrument, drum, split, sweep};
     // 6..9: auto-vibrato with the ramps and an unlisted waveform number (a sine).
     for (uint8_t waveform : {4, 1, 0x85, 0}) {
-        XmInstrument wobble = xm_instrument({xm_sample8(square8(32, 32), 0, 1)});
+        XmInstrument wobble = xm_instrument({xm_sample8(square8(32, 32), 0, LOOP_FORWARD)});
         wobble.vibrato_type = waveform;
         wobble.vibrato_sweep = 2;
         wobble.vibrato_depth = 15;
@@ -651,6 +657,9 @@ Bytes s3m_data16(const std::vector<int16_t>& frames, bool unsigned_samples)
     return out;
 }
 
+// Sample flags: bit 0 loops, bit 2 16-bit data.
+constexpr uint8_t S3M_LOOPS = 1, S3M_16_BIT = 4;
+
 enum S3mVariant { S3M_STEREO, S3M_PAN_TABLE_FAST_SLIDES, S3M_MONO_OLD_TRACKER };
 
 // The same patterns in three headers: stereo with unsigned samples; stereo with a pan table,
@@ -676,9 +685,9 @@ Bytes s3m_song(S3mVariant variant)
     song.channel_settings = {0, 8, 1, 9, 3, 24, 8};
     song.orders = {0, 1, 254, 2, 3, 255, 1};
 
-    S3mSample lead{.length = 256, .loop_begin = 0, .loop_end = 256, .flags = 1};
+    S3mSample lead{.length = 256, .loop_begin = 0, .loop_end = 256, .flags = S3M_LOOPS};
     lead.data = s3m_data8(saw8(256, 32), unsigned_samples);
-    S3mSample long16{.length = 4096, .volume = 50, .flags = 4, .c2_speed = 16726};
+    S3mSample long16{.length = 4096, .volume = 50, .flags = S3M_16_BIT, .c2_speed = 16726};
     long16.data = s3m_data16(triangle16(2048, 100), unsigned_samples);
     S3mSample hit{.length = 400, .volume = 40, .c2_speed = 8000};
     hit.data = s3m_data8(hit8(400), unsigned_samples);
@@ -689,7 +698,7 @@ Bytes s3m_song(S3mVariant variant)
                      .loop_begin = 80,
                      .loop_end = 240,
                      .volume = 60,
-                     .flags = 5,
+                     .flags = S3M_LOOPS | S3M_16_BIT,
                      .c2_speed = 22050};
     loop16.data = s3m_data16(triangle16(120, 40), unsigned_samples);
     song.instruments = {lead, long16, hit, adlib, silent, loop16};
