@@ -1,5 +1,5 @@
 # Tests of the playback engine, grouped by mechanism.
-intro_add_test(player_tests
+intro_add_test(player_tests LABEL engine
     ${CMAKE_CURRENT_LIST_DIR}/player_timing.cpp
     ${CMAKE_CURRENT_LIST_DIR}/player_notes.cpp
     ${CMAKE_CURRENT_LIST_DIR}/player_operations.cpp

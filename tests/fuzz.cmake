@@ -1,5 +1,5 @@
 # The fuzzer's findings stay tests; its seed corpus comes from the module writer.
-intro_add_test(fuzz_regression_test fuzz/regression_test.cpp fuzz/exercise.cpp)
+intro_add_test(fuzz_regression_test LABEL engine fuzz/regression_test.cpp fuzz/exercise.cpp)
 target_compile_definitions(fuzz_regression_test PRIVATE
     INTRO_FUZZ_REGRESSIONS="${CMAKE_CURRENT_SOURCE_DIR}/fuzz/regressions")
 
