@@ -3,9 +3,6 @@
 # started first because they take longest. The engine's own unit tests carry the label "engine".
 set(parity ${CMAKE_CURRENT_SOURCE_DIR}/parity)
 
-add_executable(write-parity-fixtures ${parity}/write_fixtures.cpp)
-target_link_libraries(write-parity-fixtures PRIVATE intro_test_support)
-
 if(NOT CMAKE_CROSSCOMPILING OR NOT INTRO_HOST_BIN_DIR)
     return()
 endif()
@@ -13,7 +10,7 @@ endif()
 # Both builds of intro-render must give the same loaded song, per-tick trace and audio.
 add_test(NAME aarch64_parity
     COMMAND bash ${parity}/parity.sh ${CMAKE_CURRENT_BINARY_DIR}/parity
-            ${INTRO_HOST_BIN_DIR}/write-parity-fixtures ${INTRO_HOST_BIN_DIR}/intro-render
+            ${INTRO_HOST_BIN_DIR}/write-fixtures ${INTRO_HOST_BIN_DIR}/intro-render
             ${CMAKE_CROSSCOMPILING_EMULATOR} $<TARGET_FILE:intro-render>)
 set_tests_properties(aarch64_parity PROPERTIES LABELS aarch64 TIMEOUT 900 COST 60)
 

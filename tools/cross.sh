@@ -24,7 +24,7 @@ ensure_packages tools/packages-run.txt tools/packages-test.txt tools/packages-aa
 # screenshot checks.
 host=build/release
 cmake -S . -B "$host" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$host" -j "$(jobs)" --target intro-render write-parity-fixtures intro-headless-check
+cmake --build "$host" -j "$(jobs)" --target intro-render write-fixtures intro-headless-check
 
 # The same options as the x86-64 build; the benchmarks are not part of the AArch64 run.
 cross=build/aarch64

@@ -13,7 +13,7 @@ cmake --build build/fuzz -j "$(jobs)" --target fuzz-module
 
 corpus=build/fuzz/corpus
 mkdir -p "$corpus"
-build/release/bin/write-fuzz-corpus "$corpus"
+build/release/bin/write-fixtures "$corpus" >/dev/null
 cp tests/fuzz/regressions/* "$corpus"/ 2>/dev/null || true
 rm -f "$corpus/README.md"
 build/fuzz/bin/fuzz-module -max_total_time="$seconds" -max_len=20000 -print_final_stats=1 \
