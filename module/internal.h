@@ -33,7 +33,6 @@ constexpr uint64_t S3M_ORDER_LIST = 96;
 constexpr int S3M_CHANNELS = 32;
 constexpr uint8_t S3M_UNMAPPED = 0xFF;
 uint64_t s3m_instrument_header(const ByteReader& reader, int instrument);
-uint64_t s3m_pattern_offset(const ByteReader& reader, int pattern);
 // Output channel per channel setting 0..15 (S3M_UNMAPPED when unused); returns the count.
 uint8_t s3m_channel_map(const ByteReader& reader, uint8_t map[16]);
 // Frames that sizing counts for the instrument at `header` (0 when it holds no sample).

@@ -62,6 +62,11 @@ uint64_t pattern_pointers(const ByteReader& r)
     return instrument_pointers(r) + 2 * uint64_t{r.u16le(34)};
 }
 
+uint64_t s3m_pattern_offset(const ByteReader& r, int pattern)
+{
+    return 16 * uint64_t{r.u16le(pattern_pointers(r) + 2 * uint64_t(pattern))};
+}
+
 bool holds_sample(const ByteReader& r, uint64_t header)
 {
     return header < r.length && r.u8(header) == S3M_SAMPLE_TYPE;
@@ -372,10 +377,6 @@ uint64_t s3m_instrument_header(const ByteReader& r, int instrument)
     return 16 * uint64_t{r.u16le(instrument_pointers(r) + 2 * uint64_t(instrument))};
 }
 
-uint64_t s3m_pattern_offset(const ByteReader& r, int pattern)
-{
-    return 16 * uint64_t{r.u16le(pattern_pointers(r) + 2 * uint64_t(pattern))};
-}
 
 uint8_t s3m_channel_map(const ByteReader& r, uint8_t map[16])
 {
