@@ -2,13 +2,10 @@
 // that the intro draws its text from, and optionally an enlarged PNG preview of the sheet.
 #include <cstdint>
 #include <cstdio>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
-#define STB_IMAGE_WRITE_IMPLEMENTATION
-#include <stb/stb_image_write.h>
+#include "asset_tools.h"
 
 namespace {
 
@@ -21,12 +18,7 @@ constexpr int SHEET_HEIGHT = CELL_HEIGHT * SHEET_ROWS;
 constexpr int CELL_COUNT = 256;
 constexpr int MAX_ACCENT_ROWS = 4;
 
-constexpr int BMP_HEADERS = 14 + 40;
-constexpr int BMP_PALETTE = 2 * 4;
 constexpr int BMP_ROW_BYTES = SHEET_WIDTH / 8;
-constexpr int BMP_PIXEL_BYTES = BMP_ROW_BYTES * SHEET_HEIGHT;
-constexpr int BMP_FILE_BYTES = BMP_HEADERS + BMP_PALETTE + BMP_PIXEL_BYTES;
-constexpr uint32_t PIXELS_PER_METRE = 2835; // 72 dots per inch
 
 constexpr int PREVIEW_SCALE = 3;
 
@@ -62,33 +54,6 @@ struct Source {
     std::vector<std::string> lines;
     size_t next;
 };
-
-std::string where(size_t index)
-{
-    return "line " + std::to_string(index + 1) + ": ";
-}
-
-bool read_lines(const char* path, std::vector<std::string>& lines)
-{
-    std::ifstream file(path);
-    if (!file) return false;
-    std::string line;
-    while (std::getline(file, line)) {
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        lines.push_back(line);
-    }
-    return !file.bad();
-}
-
-std::vector<std::string> split_words(const std::string& line)
-{
-    std::istringstream stream(line);
-    std::vector<std::string> words;
-    std::string word;
-    while (stream >> word)
-        words.push_back(word);
-    return words;
-}
 
 // A pixel row is exactly eight of '.' and '#'.
 bool parse_pixel_row(const std::string& text, uint8_t& row)
@@ -332,38 +297,10 @@ bool sheet_pixel(const Font& font, int x, int y)
     return (font.glyphs[code].rows[y % CELL_HEIGHT] & 0x80 >> (x % CELL_WIDTH)) != 0;
 }
 
-void put_u16(std::vector<uint8_t>& out, uint32_t value)
-{
-    out.push_back(static_cast<uint8_t>(value));
-    out.push_back(static_cast<uint8_t>(value >> 8));
-}
-
-void put_u32(std::vector<uint8_t>& out, uint32_t value)
-{
-    put_u16(out, value & 0xFFFF);
-    put_u16(out, value >> 16);
-}
-
 // A 1-bit BMP, bottom-up, with a two-entry palette: 0 black, 1 white.
 std::vector<uint8_t> encode_bmp(const Font& font)
 {
-    std::vector<uint8_t> out;
-    out.push_back('B');
-    out.push_back('M');
-    put_u32(out, BMP_FILE_BYTES);
-    put_u32(out, 0);
-    put_u32(out, BMP_HEADERS + BMP_PALETTE);
-    put_u32(out, 40);
-    put_u32(out, SHEET_WIDTH);
-    put_u32(out, SHEET_HEIGHT);
-    put_u16(out, 1);
-    put_u16(out, 1);
-    put_u32(out, 0);
-    put_u32(out, BMP_PIXEL_BYTES);
-    put_u32(out, PIXELS_PER_METRE);
-    put_u32(out, PIXELS_PER_METRE);
-    put_u32(out, 2);
-    put_u32(out, 0);
+    std::vector<uint8_t> out = bmp_headers(SHEET_WIDTH, SHEET_HEIGHT, 1, 2);
     put_u32(out, 0x00000000);
     put_u32(out, 0x00FFFFFF);
     for (int y = SHEET_HEIGHT - 1; y >= 0; y--) {
@@ -376,14 +313,6 @@ std::vector<uint8_t> encode_bmp(const Font& font)
         }
     }
     return out;
-}
-
-bool write_file(const char* path, const std::vector<uint8_t>& bytes)
-{
-    std::ofstream file(path, std::ios::binary);
-    file.write(reinterpret_cast<const char*>(bytes.data()),
-               static_cast<std::streamsize>(bytes.size()));
-    return static_cast<bool>(file);
 }
 
 // The sheet enlarged, with a blue line between cells and empty cells shaded.
@@ -411,30 +340,28 @@ bool write_preview(const char* path, const Font& font)
             pixel[0] = pixel[1] = pixel[2] = level;
         }
     }
-    return stbi_write_png(path, width, height, 3, rgb.data(), width * 3) != 0;
+    return write_png(path, width, height, rgb);
 }
 
-int fail(const std::string& message)
-{
-    std::fprintf(stderr, "make-font: %s\n", message.c_str());
-    return 1;
-}
+constexpr const char* TOOL = "make-font";
 
 } // namespace
 
 int main(int argc, char** argv)
 {
     const char* usage = "usage: make-font FONT_TXT OUT_BMP [--preview OUT_PNG]";
-    if (argc != 3 && !(argc == 5 && std::string(argv[3]) == "--preview")) return fail(usage);
+    if (argc != 3 && !(argc == 5 && std::string(argv[3]) == "--preview")) return fail(TOOL, usage);
     Source source{{}, 0};
-    if (!read_lines(argv[1], source.lines)) return fail(std::string("cannot read ") + argv[1]);
+    if (!read_lines(argv[1], source.lines))
+        return fail(TOOL, std::string("cannot read ") + argv[1]);
     Font font{};
     std::string error;
     if (!parse_font(source, font, error) || !compose_glyphs(font, error) ||
         !check_cells(font, error))
-        return fail(std::string(argv[1]) + ": " + error);
-    if (!write_file(argv[2], encode_bmp(font))) return fail(std::string("cannot write ") + argv[2]);
+        return fail(TOOL, std::string(argv[1]) + ": " + error);
+    if (!write_file(argv[2], encode_bmp(font)))
+        return fail(TOOL, std::string("cannot write ") + argv[2]);
     if (argc == 5 && !write_preview(argv[4], font))
-        return fail(std::string("cannot write ") + argv[4]);
+        return fail(TOOL, std::string("cannot write ") + argv[4]);
     return 0;
 }

@@ -2,14 +2,10 @@
 // shading recipe) into the 8-bit paletted logo picture, and optionally an enlarged PNG preview.
 #include <algorithm>
 #include <cstdint>
-#include <cstdio>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
-#define STB_IMAGE_WRITE_IMPLEMENTATION
-#include <stb/stb_image_write.h>
+#include "asset_tools.h"
 
 namespace {
 
@@ -17,12 +13,7 @@ constexpr int LOGO_WIDTH = 302;
 constexpr int LOGO_HEIGHT = 64;
 constexpr int PALETTE_SIZE = 20;
 
-constexpr int BMP_HEADERS = 14 + 40;
-constexpr int BMP_PALETTE = PALETTE_SIZE * 4;
 constexpr int BMP_ROW_BYTES = (LOGO_WIDTH + 3) / 4 * 4;
-constexpr int BMP_PIXEL_BYTES = BMP_ROW_BYTES * LOGO_HEIGHT;
-constexpr int BMP_FILE_BYTES = BMP_HEADERS + BMP_PALETTE + BMP_PIXEL_BYTES;
-constexpr uint32_t PIXELS_PER_METRE = 2835; // 72 dots per inch
 
 constexpr int PREVIEW_SCALE = 2; // as large as the intro shows it
 
@@ -75,32 +66,10 @@ Canvas make_canvas(int width, int height)
     return {width, height, std::vector<uint8_t>(static_cast<size_t>(width) * height, 0)};
 }
 
-std::string where(size_t index)
-{
-    return "line " + std::to_string(index + 1) + ": ";
-}
-
-bool read_lines(const char* path, std::vector<std::string>& lines)
-{
-    std::ifstream file(path);
-    if (!file) return false;
-    std::string line;
-    while (std::getline(file, line)) {
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        lines.push_back(line);
-    }
-    return !file.bad();
-}
-
 // The words of a line up to a '#', which starts a comment.
-std::vector<std::string> split_words(const std::string& line)
+std::vector<std::string> words_before_comment(const std::string& line)
 {
-    std::istringstream stream(line.substr(0, line.find('#')));
-    std::vector<std::string> words;
-    std::string word;
-    while (stream >> word)
-        words.push_back(word);
-    return words;
+    return split_words(line.substr(0, line.find('#')));
 }
 
 bool parse_number(const std::string& text, int low, int high, int& value)
@@ -245,7 +214,7 @@ const Letter* find_letter(const Logo& logo, char name)
 bool parse_letter(const std::vector<std::string>& lines, size_t& next, Logo& logo,
                   std::string& error)
 {
-    std::vector<std::string> words = split_words(lines[next]);
+    std::vector<std::string> words = words_before_comment(lines[next]);
     if (words.size() != 2 || words[1].size() != 1) {
         error = where(next) + "expected \"letter X\"";
         return false;
@@ -275,7 +244,7 @@ bool parse_logo(const std::vector<std::string>& lines, Logo& logo, std::string& 
 {
     size_t next = 0;
     while (next < lines.size()) {
-        std::vector<std::string> words = split_words(lines[next]);
+        std::vector<std::string> words = words_before_comment(lines[next]);
         if (words.empty()) {
             next++;
             continue;
@@ -424,38 +393,10 @@ bool place(const Canvas& picture, Canvas& logo_picture, std::string& error)
     return true;
 }
 
-void put_u16(std::vector<uint8_t>& out, uint32_t value)
-{
-    out.push_back(static_cast<uint8_t>(value));
-    out.push_back(static_cast<uint8_t>(value >> 8));
-}
-
-void put_u32(std::vector<uint8_t>& out, uint32_t value)
-{
-    put_u16(out, value & 0xFFFF);
-    put_u16(out, value >> 16);
-}
-
 // An 8-bit paletted BMP, bottom-up, rows padded to four bytes.
 std::vector<uint8_t> encode_bmp(const Logo& logo, const Canvas& picture)
 {
-    std::vector<uint8_t> out;
-    out.push_back('B');
-    out.push_back('M');
-    put_u32(out, BMP_FILE_BYTES);
-    put_u32(out, 0);
-    put_u32(out, BMP_HEADERS + BMP_PALETTE);
-    put_u32(out, 40);
-    put_u32(out, LOGO_WIDTH);
-    put_u32(out, LOGO_HEIGHT);
-    put_u16(out, 1);
-    put_u16(out, 8);
-    put_u32(out, 0);
-    put_u32(out, BMP_PIXEL_BYTES);
-    put_u32(out, PIXELS_PER_METRE);
-    put_u32(out, PIXELS_PER_METRE);
-    put_u32(out, PALETTE_SIZE);
-    put_u32(out, 0);
+    std::vector<uint8_t> out = bmp_headers(LOGO_WIDTH, LOGO_HEIGHT, 8, PALETTE_SIZE);
     for (const Colour& colour : logo.palette) {
         out.push_back(colour.b);
         out.push_back(colour.g);
@@ -467,14 +408,6 @@ std::vector<uint8_t> encode_bmp(const Logo& logo, const Canvas& picture)
             out.push_back(picture.at(x, y));
     }
     return out;
-}
-
-bool write_file(const char* path, const std::vector<uint8_t>& bytes)
-{
-    std::ofstream file(path, std::ios::binary);
-    file.write(reinterpret_cast<const char*>(bytes.data()),
-               static_cast<std::streamsize>(bytes.size()));
-    return static_cast<bool>(file);
 }
 
 bool write_preview(const char* path, const Logo& logo, const Canvas& picture)
@@ -490,23 +423,19 @@ bool write_preview(const char* path, const Logo& logo, const Canvas& picture)
             pixel[2] = colour.b;
         }
     }
-    return stbi_write_png(path, width, height, 3, rgb.data(), width * 3) != 0;
+    return write_png(path, width, height, rgb);
 }
 
-int fail(const std::string& message)
-{
-    std::fprintf(stderr, "make-logo: %s\n", message.c_str());
-    return 1;
-}
+constexpr const char* TOOL = "make-logo";
 
 } // namespace
 
 int main(int argc, char** argv)
 {
     const char* usage = "usage: make-logo LOGO_TXT OUT_BMP [--preview OUT_PNG]";
-    if (argc != 3 && !(argc == 5 && std::string(argv[3]) == "--preview")) return fail(usage);
+    if (argc != 3 && !(argc == 5 && std::string(argv[3]) == "--preview")) return fail(TOOL, usage);
     std::vector<std::string> lines;
-    if (!read_lines(argv[1], lines)) return fail(std::string("cannot read ") + argv[1]);
+    if (!read_lines(argv[1], lines)) return fail(TOOL, std::string("cannot read ") + argv[1]);
     Logo logo{};
     std::string error;
     int margin = MAX_REACH + 1;
@@ -514,10 +443,10 @@ int main(int argc, char** argv)
     if (!parse_logo(lines, logo, error) || !check_recipe(logo, error) ||
         !draw_letters(logo, mask, margin, error) ||
         !place(shade(logo, mask, margin), logo_picture, error))
-        return fail(std::string(argv[1]) + ": " + error);
+        return fail(TOOL, std::string(argv[1]) + ": " + error);
     if (!write_file(argv[2], encode_bmp(logo, logo_picture)))
-        return fail(std::string("cannot write ") + argv[2]);
+        return fail(TOOL, std::string("cannot write ") + argv[2]);
     if (argc == 5 && !write_preview(argv[4], logo, logo_picture))
-        return fail(std::string("cannot write ") + argv[4]);
+        return fail(TOOL, std::string("cannot write ") + argv[4]);
     return 0;
 }

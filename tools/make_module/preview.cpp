@@ -4,18 +4,10 @@
 #include <complex>
 #include <cstdio>
 
+#include "asset_tools.h"
 #include "make_module.h"
 #include "module/module.h"
 #include "player/player.h"
-
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
-#pragma GCC diagnostic ignored "-Wsign-compare"
-#pragma GCC diagnostic ignored "-Wunused-parameter"
-#define STB_IMAGE_WRITE_STATIC
-#define STB_IMAGE_WRITE_IMPLEMENTATION
-#include <stb/stb_image_write.h>
-#pragma GCC diagnostic pop
 
 namespace {
 
@@ -44,10 +36,7 @@ struct Image {
         for (int y = std::min(y0, y1); y <= std::max(y0, y1); y++)
             put(x, y, colour);
     }
-    bool save(const std::string& path) const
-    {
-        return stbi_write_png(path.c_str(), width, height, 3, rgb.data(), width * 3) != 0;
-    }
+    bool save(const std::string& path) const { return write_png(path.c_str(), width, height, rgb); }
 };
 
 // Frames of the first pass: every row of the order list once, at the song's start timing.

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <sstream>
 
+#include "asset_tools.h"
 #include "make_module.h"
 
 namespace {
@@ -209,9 +210,8 @@ std::string parse_score(const std::string& text, Score& score)
     Parser parser{score};
     std::istringstream in(text);
     std::string raw;
-    for (int number = 1; std::getline(in, raw); number++)
-        if (std::string error = parser.line(raw); !error.empty())
-            return "line " + std::to_string(number) + ": " + error;
+    for (size_t index = 0; std::getline(in, raw); index++)
+        if (std::string error = parser.line(raw); !error.empty()) return where(index) + error;
     if (std::string error = parser.finish_pattern(); !error.empty()) return error;
     if (score.patterns.empty()) return "the score has no patterns";
     if (score.orders.empty()) return "the score has no orders";

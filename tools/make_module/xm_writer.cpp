@@ -2,6 +2,7 @@
 // 8-bit delta-coded sample each. Padding to an exact size stores empty fields explicitly.
 #include <algorithm>
 
+#include "asset_tools.h"
 #include "make_module.h"
 
 namespace {
@@ -20,16 +21,8 @@ constexpr int CELL_FIELDS = 5;
 struct Writer {
     std::vector<uint8_t>& bytes;
     void u8(uint32_t v) { bytes.push_back(static_cast<uint8_t>(v)); }
-    void u16(uint32_t v)
-    {
-        u8(v & 0xFF);
-        u8(v >> 8 & 0xFF);
-    }
-    void u32(uint32_t v)
-    {
-        u16(v & 0xFFFF);
-        u16(v >> 16);
-    }
+    void u16(uint32_t v) { put_u16(bytes, v); }
+    void u32(uint32_t v) { put_u32(bytes, v); }
     void text(const std::string& s, size_t width)
     {
         for (size_t i = 0; i < width; i++)

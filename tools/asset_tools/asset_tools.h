@@ -1,0 +1,32 @@
+// What the asset generators share: reading a text source, labelling its lines in errors,
+// little-endian bytes, BMP headers, writing the output file and PNG previews.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// "line N: ", N counted from 1 for the line at index.
+std::string where(size_t index);
+
+// Every line of a text file, without its "\n" or "\r\n". False when it cannot be read.
+bool read_lines(const char* path, std::vector<std::string>& lines);
+
+// The words of a line, split at white space.
+std::vector<std::string> split_words(const std::string& line);
+
+void put_u16(std::vector<uint8_t>& out, uint32_t value);
+void put_u32(std::vector<uint8_t>& out, uint32_t value);
+
+// The 14-byte file header and the 40-byte info header of an uncompressed bottom-up BMP
+// whose palette of palette_size entries and rows padded to four bytes follow them.
+std::vector<uint8_t> bmp_headers(int width, int height, int bits_per_pixel, int palette_size);
+
+bool write_file(const char* path, const std::vector<uint8_t>& bytes);
+
+// An RGB picture, three bytes a pixel, rows top to bottom.
+bool write_png(const char* path, int width, int height, const std::vector<uint8_t>& rgb);
+
+// Prints "tool: message" on stderr and returns the exit status for a failure.
+int fail(const char* tool, const std::string& message);
