@@ -12,7 +12,8 @@ constexpr uint32_t OUTPUT_CHANNELS = 2;
 constexpr uint32_t FRAME_BYTES = 8; // left float, right float
 
 // Connects, creates the corked stream and starts the audio thread. Never fails loudly:
-// without a server the program simply runs silent.
+// without a server, or with one that does not answer within a few seconds, the program
+// simply runs silent.
 void sound_stream_open();
 
 // True once the stream plays; answered from a value the audio thread keeps, so the

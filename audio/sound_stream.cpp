@@ -1,5 +1,7 @@
 // Opening the playback stream: connect to the default server, create the corked stream,
 // wait for both to be ready, then hand the main loop to the audio thread.
+#include <pulse/rtclock.h>
+
 #include "audio.h"
 #include "internal.h"
 
@@ -19,34 +21,48 @@ constexpr pa_stream_flags_t STREAM_FLAGS =
     static_cast<pa_stream_flags_t>(PA_STREAM_START_CORKED | PA_STREAM_INTERPOLATE_TIMING |
                                    PA_STREAM_AUTO_TIMING_UPDATE | PA_STREAM_ADJUST_LATENCY);
 
-bool wait_for_context(pa_context* context, pa_mainloop* main_loop)
+// A server that has stopped answering would hold start-up, and the first picture, for the
+// library's own half-minute timeout; a working one answers within milliseconds.
+constexpr pa_usec_t ANSWER_TIME_LIMIT = 5 * PA_USEC_PER_SEC;
+
+// One pass of the main loop that waits no later than the deadline. False once the deadline
+// has passed or the loop failed: either way the server will not be had.
+bool iterate_until(pa_mainloop* main_loop, pa_usec_t deadline)
+{
+    pa_usec_t now = pa_rtclock_now();
+    if (now >= deadline) return false;
+    if (pa_mainloop_prepare(main_loop, static_cast<int>(deadline - now)) < 0) return false;
+    return pa_mainloop_poll(main_loop) >= 0 && pa_mainloop_dispatch(main_loop) >= 0;
+}
+
+bool wait_for_context(pa_context* context, pa_mainloop* main_loop, pa_usec_t deadline)
 {
     for (;;) {
         pa_context_state_t state = pa_context_get_state(context);
         if (state == PA_CONTEXT_READY) return true;
         if (state == PA_CONTEXT_FAILED || state == PA_CONTEXT_TERMINATED) return false;
-        pa_mainloop_iterate(main_loop, 1, nullptr);
+        if (!iterate_until(main_loop, deadline)) return false;
     }
 }
 
-bool wait_for_stream(pa_stream* stream, pa_mainloop* main_loop)
+bool wait_for_stream(pa_stream* stream, pa_mainloop* main_loop, pa_usec_t deadline)
 {
     for (;;) {
         pa_stream_state_t state = pa_stream_get_state(stream);
         if (state == PA_STREAM_READY) return true;
         if (state == PA_STREAM_FAILED || state == PA_STREAM_TERMINATED) return false;
-        pa_mainloop_iterate(main_loop, 1, nullptr);
+        if (!iterate_until(main_loop, deadline)) return false;
     }
 }
 
-pa_stream* create_stream(pa_context* context, pa_mainloop* main_loop)
+pa_stream* create_stream(pa_context* context, pa_mainloop* main_loop, pa_usec_t deadline)
 {
     pa_stream* stream = pa_stream_new(context, "Playback", &STREAM_FORMAT, nullptr);
     if (stream == nullptr) return nullptr;
     pa_stream_set_write_callback(stream, stream_write_callback, nullptr);
     if (pa_stream_connect_playback(stream, nullptr, &BUFFER_ATTRIBUTES, STREAM_FLAGS, nullptr,
                                    nullptr) >= 0 &&
-        wait_for_stream(stream, main_loop))
+        wait_for_stream(stream, main_loop, deadline))
         return stream;
     pa_stream_unref(stream);
     return nullptr;
@@ -71,9 +87,10 @@ void sound_stream_open()
         pa_mainloop_free(main_loop);
         return;
     }
+    pa_usec_t deadline = pa_rtclock_now() + ANSWER_TIME_LIMIT;
     pa_context_connect(context, nullptr, PA_CONTEXT_NOFLAGS, nullptr);
-    if (!wait_for_context(context, main_loop)) return give_up(context, main_loop);
-    pa_stream* stream = create_stream(context, main_loop);
+    if (!wait_for_context(context, main_loop, deadline)) return give_up(context, main_loop);
+    pa_stream* stream = create_stream(context, main_loop, deadline);
     if (stream == nullptr) return give_up(context, main_loop);
 
     sound.main_loop = main_loop;
