@@ -39,7 +39,7 @@ if(TARGET intro-render)
 endif()
 
 # The sound stream against a sound server the test starts, and without any.
-intro_add_test(intro_sound_stream_test intro_sound_stream_test.cpp)
+intro_add_test(intro_sound_stream_test LABEL threads intro_sound_stream_test.cpp)
 target_link_libraries(intro_sound_stream_test PRIVATE intro_audio intro_assets)
-intro_add_test(intro_no_sound_server_test intro_no_sound_server_test.cpp)
+intro_add_test(intro_no_sound_server_test LABEL threads intro_no_sound_server_test.cpp)
 target_link_libraries(intro_no_sound_server_test PRIVATE intro_audio)

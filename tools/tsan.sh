@@ -1,0 +1,12 @@
+#!/usr/bin/env bash
+# Builds everything with ThreadSanitizer and runs the tests labelled "threads": the sound
+# stream against a real server, and the intro whose audio thread plays, is corked or loses
+# its server. Any report fails the run; nothing is suppressed.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+source tools/setup.sh
+
+cmake -S . -B build/tsan -DCMAKE_BUILD_TYPE=Debug -DINTRO_SANITIZE=thread -DINTRO_BENCH=OFF >/dev/null
+cmake --build build/tsan -j "$(jobs)"
+TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
+    ctest --test-dir build/tsan --output-on-failure -j "$(jobs)" --timeout 600 -L threads
