@@ -1,6 +1,20 @@
-# The intro when its surroundings fail: the sound server missing, refusing, killed or
-# stopped, and the X server going away. Those with an audio thread at work are labelled
-# "threads", so that the ThreadSanitizer build runs them too.
+# Faults from outside: intro-render on bad files, and the intro when its surroundings fail.
+
+# The generated set of bad module files, the tool run on each of them, and a writer of the
+# set for trying the tool by hand.
+set(bad_files ${CMAKE_CURRENT_SOURCE_DIR}/bad_files)
+add_library(intro_bad_files STATIC ${bad_files}/bad_files.cpp)
+target_link_libraries(intro_bad_files PUBLIC intro_test_support)
+add_executable(write-bad-files ${bad_files}/write_bad_files.cpp)
+target_link_libraries(write-bad-files PRIVATE intro_bad_files)
+intro_add_test(render_tool_bad_files_test ${bad_files}/render_tool_bad_files_test.cpp)
+target_link_libraries(render_tool_bad_files_test PRIVATE intro_bad_files)
+target_compile_definitions(render_tool_bad_files_test PRIVATE INTRO_RENDER_PATH="$<TARGET_FILE:intro-render>")
+add_dependencies(render_tool_bad_files_test intro-render)
+
+# The intro when the sound server is missing, refusing, killed or stopped, and when the X
+# server goes away. Those with an audio thread at work are labelled "threads", so that the
+# ThreadSanitizer build runs them too.
 if(NOT TARGET intro)
     return()
 endif()
