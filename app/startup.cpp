@@ -1,5 +1,6 @@
 // Start-up in its fixed order: window layer, window and GL context, logo and resting GL state,
 // scene, display mode, sound stream, the built-in module and its playback state.
+#include <csignal>
 #include <cstdlib>
 
 #include "app.h"
@@ -53,6 +54,9 @@ Player* load_module()
 
 void start_up()
 {
+    // A write to an X connection the server has just closed would end the program by SIGPIPE;
+    // ignored, the X library sees the broken connection and ends it through exit instead.
+    std::signal(SIGPIPE, SIG_IGN);
     if (!glfwInit()) std::exit(1);
     glfwSetErrorCallback(ignore_window_layer_error);
     take_primary_monitor();
