@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds everything and runs every test twice: in a normal
-# build and in a build with AddressSanitizer and UndefinedBehaviorSanitizer.
+# Installs what is missing, builds everything and runs every test: in a normal build and
+# in a build with AddressSanitizer and UndefinedBehaviorSanitizer, the audio-thread tests
+# under ThreadSanitizer, two minutes of fuzzing, and the AArch64 cross build under qemu.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source tools/setup.sh

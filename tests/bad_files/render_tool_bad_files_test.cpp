@@ -163,9 +163,10 @@ TEST_F(BadFiles, NamesWhyDataIsNoModuleOrPassesALimitAndTakesFilesAtTheLimits)
 TEST_F(BadFiles, NamesWhyAPathHoldsNoReadableFile)
 {
     std::string empty = dir + "/empty.xm", folder = dir + "/folder.xm";
-    std::string locked = dir + "/locked.xm", huge = dir + "/huge.xm";
+    std::string locked = dir + "/locked.xm", huge = dir + "/huge.xm", pipe = dir + "/pipe.xm";
     std::ofstream(empty).flush();
     mkdir(folder.c_str(), 0755);
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0644), 0); // nobody writes it: reading would wait for ever
     Bytes song = small_xm_song();
     std::ofstream(locked, std::ios::binary)
         .write(reinterpret_cast<const char*>(song.data()),
@@ -180,7 +181,7 @@ TEST_F(BadFiles, NamesWhyAPathHoldsNoReadableFile)
     std::vector<ToolRun> runs = {
         unreadable, run_for(empty, "empty file"), run_for(folder, "is a directory"),
         run_for(dir + "/missing.xm", "cannot open: No such file or directory"),
-        run_for(huge, "file too large")};
+        run_for(huge, "file too large"), run_for(pipe, "not a regular file")};
     run_all(runs);
     if (runs[0].status == NO_CAPABILITY_DROP) {
         runs.erase(runs.begin());

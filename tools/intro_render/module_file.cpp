@@ -1,7 +1,9 @@
 // Reading a module file whole, with a clear message for every way that can fail.
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "assets/assets.h"
 #include "intro_render.h"
@@ -17,13 +19,18 @@ std::string read_module_file(const char* path, ModuleFile& file)
 {
     file.name = path;
     file.bytes.clear();
-    FILE* in = std::fopen(path, "rb");
-    if (in == nullptr) return std::string("cannot open: ") + std::strerror(errno);
-
+    // Without O_NONBLOCK, opening a FIFO that nobody writes would wait for ever.
+    int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return std::string("cannot open: ") + std::strerror(errno);
     struct stat info {};
-    if (fstat(fileno(in), &info) != 0 || !S_ISREG(info.st_mode)) {
-        std::fclose(in);
+    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        close(fd);
         return S_ISDIR(info.st_mode) ? "is a directory" : "not a regular file";
+    }
+    FILE* in = fdopen(fd, "rb");
+    if (in == nullptr) {
+        close(fd);
+        return std::string("cannot open: ") + std::strerror(errno);
     }
     if (static_cast<uint64_t>(info.st_size) > MAX_FILE_BYTES) {
         std::fclose(in);
