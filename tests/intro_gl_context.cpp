@@ -19,13 +19,28 @@
 
 namespace {
 
+// Whether the X server with this process id holds display number and listens on it: the
+// lock file names the server that holds the number, whose socket may exist already.
+bool x_server_ready(int number, pid_t pid)
+{
+    std::string socket = "/tmp/.X11-unix/X" + std::to_string(number);
+    struct stat info;
+    if (stat(socket.c_str(), &info) != 0 || !S_ISSOCK(info.st_mode)) return false;
+    std::string lock = "/tmp/.X" + std::to_string(number) + "-lock";
+    FILE* file = std::fopen(lock.c_str(), "r");
+    if (file == nullptr) return false;
+    long holder = 0;
+    bool named = std::fscanf(file, "%ld", &holder) == 1;
+    std::fclose(file);
+    return named && holder == pid;
+}
+
 // Each test process asks for a display number of its own, made from its process id, and
 // takes the next one if that is held by another server.
 pid_t start_private_x_server(int attempt)
 {
     int number = 1000 + (getpid() * 7 + attempt) % 30000;
     std::string display = ":" + std::to_string(number);
-    std::string socket = "/tmp/.X11-unix/X" + std::to_string(number);
     pid_t pid = fork();
     if (pid == 0) {
         prctl(PR_SET_PDEATHSIG, SIGTERM); // never outlive the test process
@@ -38,8 +53,7 @@ pid_t start_private_x_server(int attempt)
     }
     if (pid < 0) return -1;
     for (int wait = 0; wait < 500; wait++) {
-        struct stat info;
-        if (stat(socket.c_str(), &info) == 0 && S_ISSOCK(info.st_mode)) {
+        if (x_server_ready(number, pid)) {
             setenv("DISPLAY", display.c_str(), 1);
             return pid;
         }

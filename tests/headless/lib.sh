@@ -34,7 +34,13 @@ unset DISPLAY
 
 # start_xvfb WIDTHxHEIGHT [Xvfb options...]: a private X server; sets DISPLAY. Each test asks
 # for a display number made from its shell's process id, and takes the next one if another
-# server holds it; the server is ready once its socket exists.
+# server holds it. The server is ours and ready once the display's lock file names it and
+# its socket exists: the socket alone may be another server's, which holds that number.
+# x_server_ready NUMBER PID: the server with that process id holds the display and listens.
+x_server_ready() {
+    [ -S "/tmp/.X11-unix/X$1" ] && [ "$(tr -d ' \n' <"/tmp/.X$1-lock" 2>/dev/null)" = "$2" ]
+}
+
 start_xvfb() {
     local size=$1 attempt
     shift
@@ -42,11 +48,11 @@ start_xvfb() {
         local number=$((2000 + ($$ * 7 + attempt) % 30000))
         Xvfb ":$number" -screen 0 "${size}x24" -nolisten tcp -noreset "$@" >"$WORK/xvfb.log" 2>&1 &
         local pid=$! tries=0
-        while [ ! -S "/tmp/.X11-unix/X$number" ] && kill -0 $pid 2>/dev/null && [ $tries -lt 500 ]; do
+        while ! x_server_ready "$number" $pid && kill -0 $pid 2>/dev/null && [ $tries -lt 500 ]; do
             tries=$((tries + 1))
             sleep 0.01
         done
-        if [ -S "/tmp/.X11-unix/X$number" ] && kill -0 $pid 2>/dev/null; then
+        if x_server_ready "$number" $pid && kill -0 $pid 2>/dev/null; then
             STARTED_PIDS+=($pid)
             export DISPLAY=:$number
             return 0
