@@ -23,6 +23,13 @@ struct SampleShape {
 SampleShape xm_sample_shape(const ByteReader& reader, uint64_t header);
 SampleShape mod_sample_shape(const ByteReader& reader, int sample);
 
+// Gives a cell its internal effect and parameter; the converters read as tables with it.
+inline void set_effect(PatternSlot& cell, uint8_t effect, uint8_t param)
+{
+    cell.effect = effect;
+    cell.param = param;
+}
+
 // MOD channel count from the signature at 1080; 0 for an unknown signature.
 uint8_t mod_channel_count(const ByteReader& reader, bool* flt8);
 constexpr uint64_t MOD_PATTERN_DATA = 1084;

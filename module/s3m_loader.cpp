@@ -182,43 +182,16 @@ void convert_special(PatternSlot& cell, uint8_t q, bool right)
 {
     uint8_t y = q & 0x0F;
     switch (q >> 4) {
-    case 0x1:
-        cell.effect = EFFECT_GLISSANDO;
-        cell.param = 1;
-        return;
-    case 0x2:
-        cell.effect = EFFECT_SET_FINETUNE;
-        cell.param = y;
-        return;
-    case 0x3:
-        cell.effect = EFFECT_VIBRATO_CONTROL;
-        cell.param = y & 3;
-        return;
-    case 0x4:
-        cell.effect = EFFECT_TREMOLO_CONTROL;
-        cell.param = y & 3;
-        return;
-    case 0x8:
-        cell.effect = EFFECT_CHANNEL_PANNING;
-        cell.param = static_cast<uint8_t>(y * 17);
-        return;
+    case 0x1: set_effect(cell, EFFECT_GLISSANDO, 1); return;
+    case 0x2: set_effect(cell, EFFECT_SET_FINETUNE, y); return;
+    case 0x3: set_effect(cell, EFFECT_VIBRATO_CONTROL, y & 3); return;
+    case 0x4: set_effect(cell, EFFECT_TREMOLO_CONTROL, y & 3); return;
+    case 0x8: set_effect(cell, EFFECT_CHANNEL_PANNING, static_cast<uint8_t>(y * 17)); return;
     case 0xA: convert_stereo_control(cell, y, right); return;
-    case 0xB:
-        cell.effect = EFFECT_PATTERN_LOOP;
-        cell.param = y;
-        return;
-    case 0xC:
-        cell.effect = EFFECT_NOTE_CUT;
-        cell.param = y;
-        return;
-    case 0xD:
-        cell.effect = EFFECT_NOTE_DELAY;
-        cell.param = y;
-        return;
-    case 0xE:
-        cell.effect = EFFECT_PATTERN_DELAY;
-        cell.param = y;
-        return;
+    case 0xB: set_effect(cell, EFFECT_PATTERN_LOOP, y); return;
+    case 0xC: set_effect(cell, EFFECT_NOTE_CUT, y); return;
+    case 0xD: set_effect(cell, EFFECT_NOTE_DELAY, y); return;
+    case 0xE: set_effect(cell, EFFECT_PATTERN_DELAY, y); return;
     default: cell.effect = EFFECT_NONE; return;
     }
 }
@@ -376,7 +349,6 @@ uint64_t s3m_instrument_header(const ByteReader& r, int instrument)
 {
     return 16 * uint64_t{r.u16le(instrument_pointers(r) + 2 * uint64_t(instrument))};
 }
-
 
 uint8_t s3m_channel_map(const ByteReader& r, uint8_t map[16])
 {

@@ -33,62 +33,20 @@ void convert_extended_effect(PatternSlot& cell)
 {
     uint8_t y = low_nibble(cell.param);
     switch (high_nibble(cell.param)) {
-    case 0x1:
-        cell.effect = EFFECT_FINE_PORTA_UP;
-        cell.param = y;
-        return;
-    case 0x2:
-        cell.effect = EFFECT_FINE_PORTA_DOWN;
-        cell.param = y;
-        return;
-    case 0x3:
-        cell.effect = EFFECT_GLISSANDO;
-        cell.param = 1;
-        return;
-    case 0x4:
-        cell.effect = EFFECT_VIBRATO_CONTROL;
-        cell.param = waveform_param(y);
-        return;
-    case 0x5:
-        cell.effect = EFFECT_SET_FINETUNE;
-        cell.param = y;
-        return;
-    case 0x6:
-        cell.effect = EFFECT_PATTERN_LOOP;
-        cell.param = y;
-        return;
-    case 0x7:
-        cell.effect = EFFECT_TREMOLO_CONTROL;
-        cell.param = waveform_param(y);
-        return;
-    case 0x8:
-        cell.effect = EFFECT_CHANNEL_PANNING;
-        cell.param = static_cast<uint8_t>(y * 17);
-        return;
-    case 0x9:
-        cell.effect = EFFECT_RETRIG_NOTE;
-        cell.param = y;
-        return;
-    case 0xA:
-        cell.effect = EFFECT_FINE_VOLUME_UP;
-        cell.param = y;
-        return;
-    case 0xB:
-        cell.effect = EFFECT_FINE_VOLUME_DOWN;
-        cell.param = y;
-        return;
-    case 0xC:
-        cell.effect = EFFECT_NOTE_CUT;
-        cell.param = y;
-        return;
-    case 0xD:
-        cell.effect = EFFECT_NOTE_DELAY;
-        cell.param = y;
-        return;
-    case 0xE:
-        cell.effect = EFFECT_PATTERN_DELAY;
-        cell.param = y;
-        return;
+    case 0x1: set_effect(cell, EFFECT_FINE_PORTA_UP, y); return;
+    case 0x2: set_effect(cell, EFFECT_FINE_PORTA_DOWN, y); return;
+    case 0x3: set_effect(cell, EFFECT_GLISSANDO, 1); return;
+    case 0x4: set_effect(cell, EFFECT_VIBRATO_CONTROL, waveform_param(y)); return;
+    case 0x5: set_effect(cell, EFFECT_SET_FINETUNE, y); return;
+    case 0x6: set_effect(cell, EFFECT_PATTERN_LOOP, y); return;
+    case 0x7: set_effect(cell, EFFECT_TREMOLO_CONTROL, waveform_param(y)); return;
+    case 0x8: set_effect(cell, EFFECT_CHANNEL_PANNING, static_cast<uint8_t>(y * 17)); return;
+    case 0x9: set_effect(cell, EFFECT_RETRIG_NOTE, y); return;
+    case 0xA: set_effect(cell, EFFECT_FINE_VOLUME_UP, y); return;
+    case 0xB: set_effect(cell, EFFECT_FINE_VOLUME_DOWN, y); return;
+    case 0xC: set_effect(cell, EFFECT_NOTE_CUT, y); return;
+    case 0xD: set_effect(cell, EFFECT_NOTE_DELAY, y); return;
+    case 0xE: set_effect(cell, EFFECT_PATTERN_DELAY, y); return;
     default:
         cell.effect = 0;
         cell.param = 0;
