@@ -122,9 +122,8 @@ void load_sample(Player& player, const ByteReader& r, int i, const S3mHeader& s3
     Instrument& instrument = player.instruments[i];
     std::fill(std::begin(instrument.sample_map), std::end(instrument.sample_map), i);
     Sample& sample = player.samples[i];
-    sample.data_offset = player.sample_data_length;
     uint64_t header = s3m_instrument_header(r, i);
-    if (!holds_sample(r, header)) return;
+    if (!holds_sample(r, header)) return; // the record stays all zero
 
     set_pitch(sample, r.u32le(header + 32));
     sample.volume = std::min<uint8_t>(r.u8(header + 28), 64) & 0x7F;
@@ -150,6 +149,7 @@ void load_sample(Player& player, const ByteReader& r, int i, const S3mHeader& s3
     sample.loop_length = std::min(loop_length, sample.length);
 
     uint64_t at = 16 * (uint64_t{r.u8(header + 13)} << 16 | r.u16le(header + 14));
+    sample.data_offset = player.sample_data_length;
     int16_t* out = player.sample_data + sample.data_offset;
     for (uint32_t f = 0; f < sample.length; f++) {
         if (wide) {

@@ -303,11 +303,18 @@ TEST(S3mSamples, LeaveInstrumentsWithoutASampleEmpty)
     ASSERT_NE(loaded.player, nullptr);
     const Player& p = *loaded.player;
     ASSERT_EQ(p.sample_count, 3);
-    EXPECT_EQ(p.samples[0].length, 0u);
-    EXPECT_EQ(p.samples[0].volume, 0);
-    EXPECT_EQ(p.samples[0].relative_note, 0);
+    // Nothing of an empty slot is read or set, not even where its data would start.
+    for (int k : {0, 2}) {
+        const Sample& empty = p.samples[k];
+        EXPECT_EQ(empty.data_offset, 0u) << k;
+        EXPECT_EQ(empty.length, 0u) << k;
+        EXPECT_EQ(empty.loop_length, 0u) << k;
+        EXPECT_EQ(empty.volume, 0) << k;
+        EXPECT_EQ(empty.panning, 0) << k;
+        EXPECT_EQ(empty.finetune, 0) << k;
+        EXPECT_EQ(empty.relative_note, 0) << k;
+    }
     EXPECT_EQ(p.samples[1].length, 3u);
-    EXPECT_EQ(p.samples[2].length, 0u);
     EXPECT_EQ(p.sample_data_length, 3u);
     for (int k = 0; k < 3; k++)
         for (uint16_t entry : p.instruments[k].sample_map)
