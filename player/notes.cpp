@@ -69,16 +69,20 @@ void apply_note(Player& player, Channel& channel)
 void volume_column_row_start(Channel& channel, const PatternSlot& cell)
 {
     const uint8_t value = low_nibble(cell.volume);
+    // The column's own portamento sets the speed; with nibble 0 it keeps the old one, even
+    // when the effect column names a speed too.
+    if ((cell.volume & 0xF0) == VOLUME_TONE_PORTA) {
+        if (value != 0) channel.porta_speed = static_cast<uint8_t>(value * 16);
+        return;
+    }
     if (cell.volume >= VOLUME_SET_FIRST && cell.volume <= VOLUME_SET_LAST) {
         channel.volume_offset = 0;
         channel.volume = static_cast<uint8_t>(cell.volume - VOLUME_SET_FIRST);
     } else if ((cell.volume & 0xF0) == VOLUME_SET_PANNING) {
         channel.panning = static_cast<uint8_t>(value * 16);
-    } else if ((cell.volume & 0xF0) == VOLUME_TONE_PORTA) {
-        if (value != 0) channel.porta_speed = static_cast<uint8_t>(value * 16);
-    } else if (cell.effect == EFFECT_TONE_PORTA && cell.param != 0) {
-        channel.porta_speed = cell.param;
     }
+    // A glide that also sets the volume or the panning still glides at its own speed.
+    if (cell.effect == EFFECT_TONE_PORTA && cell.param != 0) channel.porta_speed = cell.param;
 }
 
 // The fine slides and the vibrato speed of the volume column act only on a row's first tick.

@@ -3,6 +3,7 @@
 
 #include "player/internal.h"
 #include "player/player.h"
+#include "support/module_writer.h"
 #include "support/player_builder.h"
 
 namespace {
@@ -244,4 +245,81 @@ TEST(PlayerNotes, DelayedCellSkipsTheFirstTickVolumeCommands)
     run_ticks(p, 1);
     EXPECT_EQ(p.channels[0].sample, &p.samples[0]);
     EXPECT_EQ(p.channels[0].volume, 30);
+}
+
+TEST(PlayerNotes, TonePortamentoSpeedBesideTheVolumeColumn)
+{
+    struct Case {
+        const char* what;
+        uint8_t volume;
+        uint8_t param;
+        uint8_t speed; // porta_speed after the cell, from 0x11 before it
+    };
+    const Case cases[] = {
+        {"no volume byte", 0x00, 0x20, 0x20},
+        {"set volume", 0x30, 0x20, 0x20},
+        {"set panning", 0xC4, 0x20, 0x20},
+        {"volume slide", 0x62, 0x20, 0x20},
+        {"parameter 0 repeats the speed", 0x30, 0x00, 0x11},
+        {"the column's own portamento", 0xF3, 0x20, 0x30},
+        {"the column's portamento with nibble 0", 0xF0, 0x20, 0x11},
+    };
+    for (const Case& c : cases) {
+        NoteRig rig;
+        rig.play(49, 1);
+        rig.channel.porta_speed = 0x11;
+        rig.play(53, 0, c.volume, EFFECT_TONE_PORTA, c.param);
+        EXPECT_EQ(rig.channel.porta_speed, c.speed) << c.what;
+        EXPECT_EQ(rig.channel.porta_target, 4352) << c.what;
+    }
+}
+
+namespace {
+
+// Plays the first two rows of a loaded song; row 1 glides channel 0 toward a higher note.
+// Returns how far its period moved on that row.
+int glide_of_second_row(const Bytes& song, uint8_t speed)
+{
+    LoadedModule loaded = load_bytes(song);
+    EXPECT_EQ(loaded.reason, nullptr);
+    if (loaded.player == nullptr) return 0;
+    Player& p = *loaded.player;
+    start_playback(p);
+    run_ticks(p, speed);
+    const int before = p.channels[0].period;
+    run_ticks(p, speed);
+    return before - p.channels[0].period;
+}
+
+} // namespace
+
+// A glide cell whose volume column sets the volume glides at its own speed, in files of
+// both formats whose trackers write such cells.
+TEST(PlayerNotes, TonePortamentoThatSetsTheVolumeGlides)
+{
+    XmModule xm;
+    xm.channels = 1;
+    XmInstrument lead;
+    XmSample wave{.length = 64, .loop_length = 64, .type = 1};
+    wave.data = xm_delta8(std::vector<int8_t>(64, 40));
+    lead.samples = {wave};
+    xm.instruments = {lead};
+    xm.patterns = {{.rows = 2,
+                    .packed = xm_pack({{.note = 49, .instrument = 1},
+                                       {.note = 53, .volume = 0x40, .effect = 3, .param = 8}})}};
+    // Five ticks of 4 x 8 period units each, toward 256 units higher.
+    EXPECT_EQ(glide_of_second_row(write_xm(xm), 6), 5 * 32);
+
+    S3mModule s3m;
+    s3m.orders = {0, 255};
+    s3m.channel_settings = {0};
+    s3m.sample_format = 1;
+    S3mSample tone{.length = 64, .loop_begin = 0, .loop_end = 64, .flags = 1};
+    tone.data = Bytes(64, 40);
+    s3m.instruments = {tone};
+    s3m.patterns = {s3m_pack({
+        {0, 0, S3M_NOTE, 0x40, 1},
+        {1, 0, S3M_NOTE | S3M_VOLUME | S3M_COMMAND, 0x44, 0, 48, s3m_command('G'), 8},
+    })};
+    EXPECT_EQ(glide_of_second_row(write_s3m(s3m), 6), 5 * 32);
 }
