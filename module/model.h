@@ -68,16 +68,58 @@ enum Effect : uint8_t {
     EFFECT_NONE = 0xFF,
 };
 
+// A cell without an effect is an arpeggio of 0, which plays nothing and, its parameter being
+// 0, leaves every memory alone. EFFECT_NONE is not the same: it stands for a command the
+// engine does not play, whose non-zero parameter still becomes the shared memory.
+constexpr Effect EFFECT_NOTHING = EFFECT_ARPEGGIO;
+
+// The volume column of a PatternSlot, in XM encoding: the high nibble is the command, the
+// low one its value.
+constexpr uint8_t VOLUME_SET_FIRST = 0x10; // 0x10..0x50 set volume 0..64
+constexpr uint8_t VOLUME_SET_LAST = 0x50;
+constexpr uint8_t VOLUME_SLIDE_DOWN = 0x60;
+constexpr uint8_t VOLUME_SLIDE_UP = 0x70;
+constexpr uint8_t VOLUME_FINE_DOWN = 0x80;
+constexpr uint8_t VOLUME_FINE_UP = 0x90;
+constexpr uint8_t VOLUME_VIBRATO_SPEED = 0xA0;
+constexpr uint8_t VOLUME_VIBRATO = 0xB0;
+constexpr uint8_t VOLUME_SET_PANNING = 0xC0;
+constexpr uint8_t VOLUME_PANNING_LEFT = 0xD0;
+constexpr uint8_t VOLUME_PANNING_RIGHT = 0xE0;
+constexpr uint8_t VOLUME_TONE_PORTA = 0xF0;
+
+// Effect parameters and volume-column bytes are read by their nibbles.
+inline uint8_t high_nibble(uint8_t value)
+{
+    return static_cast<uint8_t>(value >> 4);
+}
+inline uint8_t low_nibble(uint8_t value)
+{
+    return static_cast<uint8_t>(value & 0x0F);
+}
+
 constexpr uint16_t NO_SAMPLE = 0xFFFF;
 constexpr uint8_t NO_SUSTAIN = 0x80;
 constexpr int MAX_ENVELOPE_POINTS = 12;
 constexpr int NOTE_COUNT = 96;
 constexpr int MAX_CHANNELS = 255;
+constexpr int MAX_INSTRUMENTS = 255;
+constexpr int MAX_PATTERNS = 256; // stored in a file; one empty pattern may be appended
 constexpr int MAX_ORDERS = 256;
 constexpr int MAX_PATTERN_ROWS = 256;
+// Rows of a pattern without stored cells, and of a position that names no pattern.
+constexpr uint16_t EMPTY_PATTERN_ROWS = 64;
 constexpr uint32_t MAX_PLAYER_BYTES = 0x8000000;
 
-// One cell of a pattern: five bytes, no gaps.
+// Sample, channel, envelope and global volumes all run from 0 to this.
+constexpr uint8_t MAX_VOLUME = 64;
+
+// The longest samples a 20.12 position can address. A ping-pong loop's backward half counts
+// positions up to twice the length, so its samples may be only half as long.
+constexpr uint32_t MAX_SAMPLE_FRAMES = 0xFFFFF;
+constexpr uint32_t MAX_PING_PONG_FRAMES = 0x7FFFF;
+
+// One cell of a pattern: five bytes, no gaps. The code calls a PatternSlot a cell.
 struct PatternSlot {
     uint8_t note;       // 0 none, 1..96 a note, 97 retrigger, 98 instrument only, 128+ key off
     uint8_t instrument; // 1-based, 0 = none

@@ -4,9 +4,6 @@
 
 namespace {
 
-constexpr uint32_t MAX_SAMPLE_FRAMES = 0xFFFFF;
-constexpr uint32_t MAX_PING_PONG_FRAMES = 0x7FFFF;
-
 bool is_xm(const ByteReader& r)
 {
     return r.matches(0, "Extended Module: ") && r.u8(37) == 0x1A && r.u8(58) == 4 && r.u8(59) == 1;

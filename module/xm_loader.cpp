@@ -14,15 +14,6 @@ constexpr uint64_t XM_SAMPLE_HEADER_BYTES = 40;
 constexpr uint8_t XM_EFFECT_KEY_OFF = 0x14;
 constexpr uint8_t XM_EFFECT_EXTRA_FINE_PORTA = 0x21;
 
-uint8_t high_nibble(uint8_t value)
-{
-    return value >> 4;
-}
-uint8_t low_nibble(uint8_t value)
-{
-    return value & 0x0F;
-}
-
 // E4y and E7y: waveform in bits 0..1, the keep-phase flag (y bit 2) moved to bit 7.
 uint8_t waveform_param(uint8_t y)
 {

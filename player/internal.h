@@ -6,20 +6,6 @@
 
 #include "module/model.h"
 
-// Volume-column commands (XM encoding): the high nibble is the command, the low one its value.
-constexpr uint8_t VOLUME_SET_FIRST = 0x10; // 0x10..0x50 set volume 0..64
-constexpr uint8_t VOLUME_SET_LAST = 0x50;
-constexpr uint8_t VOLUME_SLIDE_DOWN = 0x60;
-constexpr uint8_t VOLUME_SLIDE_UP = 0x70;
-constexpr uint8_t VOLUME_FINE_DOWN = 0x80;
-constexpr uint8_t VOLUME_FINE_UP = 0x90;
-constexpr uint8_t VOLUME_VIBRATO_SPEED = 0xA0;
-constexpr uint8_t VOLUME_VIBRATO = 0xB0;
-constexpr uint8_t VOLUME_SET_PANNING = 0xC0;
-constexpr uint8_t VOLUME_PANNING_LEFT = 0xD0;
-constexpr uint8_t VOLUME_PANNING_RIGHT = 0xE0;
-constexpr uint8_t VOLUME_TONE_PORTA = 0xF0;
-
 // Oscillator waveforms of a waveform byte (bits 0..6); bit 7 keeps the phase on a restart.
 constexpr uint8_t WAVE_SINE = 0;
 constexpr uint8_t WAVE_RAMP_DOWN = 1;
@@ -36,8 +22,6 @@ enum PeriodSlide : uint8_t {
 };
 
 constexpr uint8_t MAX_PLAYABLE_SEMITONE = 118;
-constexpr uint32_t MAX_SAMPLE_FRAMES = 0xFFFFF; // the largest length a 20.12 position can hold
-constexpr uint8_t EMPTY_PATTERN_ROWS = 64;
 
 // The cell read on every row of an order position that names no pattern.
 extern const PatternSlot EMPTY_SLOT;
@@ -45,14 +29,6 @@ extern const PatternSlot EMPTY_SLOT;
 // State of the random waveform, shared by every channel and every oscillator.
 extern uint32_t random_state;
 
-inline uint8_t high_nibble(uint8_t value)
-{
-    return static_cast<uint8_t>(value >> 4);
-}
-inline uint8_t low_nibble(uint8_t value)
-{
-    return static_cast<uint8_t>(value & 0x0F);
-}
 inline bool is_key_off(uint8_t note)
 {
     return (note & NOTE_OFF) != 0;

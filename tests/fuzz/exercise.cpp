@@ -11,7 +11,6 @@ namespace {
 constexpr uint32_t MAX_FRAMES = 48000;           // one second of sound
 constexpr uint32_t MAX_TICKS = 400;              // also bounds slow tempos and many ticks
 constexpr uint64_t MAX_CHANNEL_FRAMES = 4000000; // keeps 255-channel inputs quick
-constexpr uint32_t MAX_SAMPLE_LENGTH = 0xFFFFF;
 
 template <typename T> bool inside(const T* pointer, const T* array, uint64_t count)
 {
@@ -31,10 +30,10 @@ const char* check_model(const Player& player)
         if (uint64_t{sample.data_offset} + sample.length > player.sample_data_length)
             return "a sample reaches past sample_data";
         if (sample.loop_length > sample.length) return "a loop is longer than its sample";
-        if (sample.length > MAX_SAMPLE_LENGTH) return "a sample does not fit 20.12 positions";
+        if (sample.length > MAX_SAMPLE_FRAMES) return "a sample does not fit 20.12 positions";
     }
     for (uint16_t p = 0; p < player.pattern_count; p++)
-        if (player.patterns[p].rows > 256) return "a pattern has more than 256 rows";
+        if (player.patterns[p].rows > MAX_PATTERN_ROWS) return "a pattern has more than 256 rows";
     if (player.song_length > 0 && player.restart_position >= player.song_length)
         return "the restart position lies outside the song";
     return nullptr;
