@@ -45,8 +45,7 @@ bool is_coarse_shared_slide(uint8_t p)
 void volume_slide(Channel& channel, uint8_t param)
 {
     remember(channel.volume_slide_param, param);
-    channel.volume_offset = 0;
-    slide_volume(channel.volume, channel.volume_slide_param, 64);
+    slide_channel_volume(channel, channel.volume_slide_param);
 }
 
 void pattern_loop(Player& player, Channel& channel, uint8_t param)
@@ -149,13 +148,11 @@ void row_start_effect(Player& player, Channel& channel)
         break;
     case EFFECT_FINE_VOLUME_UP:
         if (param != 0) channel.fine_volume_up_param = static_cast<uint8_t>(param * 16);
-        channel.volume_offset = 0;
-        slide_volume(channel.volume, channel.fine_volume_up_param, 64);
+        slide_channel_volume(channel, channel.fine_volume_up_param);
         break;
     case EFFECT_FINE_VOLUME_DOWN:
         remember(channel.fine_volume_down_param, param);
-        channel.volume_offset = 0;
-        slide_volume(channel.volume, channel.fine_volume_down_param, 64);
+        slide_channel_volume(channel, channel.fine_volume_down_param);
         break;
     case EFFECT_PATTERN_DELAY: player.pattern_delay = param; break;
     default: break;
@@ -166,14 +163,8 @@ void volume_column_tick(Player& player, Channel& channel)
 {
     const uint8_t value = low_nibble(channel.slot->volume);
     switch (channel.slot->volume & 0xF0) {
-    case VOLUME_SLIDE_DOWN:
-        channel.volume_offset = 0;
-        slide_volume(channel.volume, value, 64);
-        break;
-    case VOLUME_SLIDE_UP:
-        channel.volume_offset = 0;
-        slide_volume(channel.volume, static_cast<uint8_t>(value * 16), 64);
-        break;
+    case VOLUME_SLIDE_DOWN: slide_channel_volume(channel, value); break;
+    case VOLUME_SLIDE_UP: slide_channel_volume(channel, static_cast<uint8_t>(value * 16)); break;
     case VOLUME_VIBRATO:
         set_nibbles(channel.vibrato_param, value);
         channel.vibrato_from_effect = 0;
@@ -233,7 +224,7 @@ void effect_tick(Player& player, Channel& channel)
     case EFFECT_VOLUME_SLIDE: volume_slide(channel, param); break;
     case EFFECT_GLOBAL_VOLUME_SLIDE:
         remember(channel.global_volume_slide_param, param);
-        slide_volume(player.global_volume, channel.global_volume_slide_param, 64);
+        slide_volume(player.global_volume, channel.global_volume_slide_param, MAX_VOLUME);
         break;
     case EFFECT_PANNING_SLIDE:
         remember(channel.panning_slide_param, param);

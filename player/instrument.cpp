@@ -11,7 +11,7 @@ constexpr uint8_t SINE_TABLE[16] = {0,  12, 24,  37,  48,  60,  71,  81,
                                     90, 98, 106, 112, 118, 122, 125, 127};
 constexpr uint32_t RANDOM_MULTIPLIER = 55797;
 constexpr uint16_t FULL_FADE = 32767;
-constexpr uint8_t NO_VOLUME_ENVELOPE = 64;
+constexpr uint8_t NO_VOLUME_ENVELOPE = MAX_VOLUME;
 constexpr uint8_t NO_PANNING_ENVELOPE = 32; // centre
 
 int8_t sine(uint8_t phase)

@@ -22,6 +22,9 @@ enum PeriodSlide : uint8_t {
 };
 
 constexpr uint8_t MAX_PLAYABLE_SEMITONE = 118;
+// The linear scale's period units: 64 a semitone, so 4 a finetune step of 1/16 semitone.
+constexpr int32_t SEMITONE_PERIOD = 64;
+constexpr int32_t FINETUNE_PERIOD = SEMITONE_PERIOD / 16;
 
 // The cell read on every row of an order position that names no pattern.
 extern const PatternSlot EMPTY_SLOT;
@@ -52,6 +55,7 @@ void effect_tick(Player& player, Channel& channel);
 
 // Channel operations the effects are built from (operations.cpp).
 void slide_volume(uint8_t& level, uint8_t value, uint8_t limit);
+void slide_channel_volume(Channel& channel, uint8_t value);
 void set_nibbles(uint8_t& memory, uint8_t value);
 void slide_period(Channel& channel, int16_t delta, PeriodSlide mode);
 void tone_portamento(const Player& player, Channel& channel);

@@ -90,14 +90,8 @@ void volume_column_first_tick(Channel& channel, const PatternSlot& cell)
 {
     const uint8_t value = low_nibble(cell.volume);
     switch (cell.volume & 0xF0) {
-    case VOLUME_FINE_UP:
-        channel.volume_offset = 0;
-        slide_volume(channel.volume, static_cast<uint8_t>(value * 16), 64);
-        break;
-    case VOLUME_FINE_DOWN:
-        channel.volume_offset = 0;
-        slide_volume(channel.volume, value, 64);
-        break;
+    case VOLUME_FINE_UP: slide_channel_volume(channel, static_cast<uint8_t>(value * 16)); break;
+    case VOLUME_FINE_DOWN: slide_channel_volume(channel, value); break;
     case VOLUME_VIBRATO_SPEED:
         set_nibbles(channel.vibrato_param, static_cast<uint8_t>(value * 16));
         break;
@@ -193,8 +187,8 @@ void restart_instrument(Channel& channel)
 
 int32_t period_for_note(const Player& player, int16_t index)
 {
-    // Linear scale: 64 units a semitone, 4 a finetune step.
-    if (!player.amiga_periods) return (1920 - index) * 4;
+    // Linear scale: period 7680 at index 0, and one finetune step shorter per index step.
+    if (!player.amiga_periods) return (1920 - index) * FINETUNE_PERIOD;
     // Amiga scale: 192 index steps an octave down from 27392.
     float period = exp2f(static_cast<float>(index) * -0.0052083335f) * 27392.0f;
     if (!(period < 65536.0f)) period = 65535.0f; // only indices far below any note get here

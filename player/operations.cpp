@@ -10,8 +10,6 @@ constexpr uint8_t RETRIG_MUL[16] = {1, 1, 1, 1, 1, 1, 2, 1, 1, 1, 1, 1, 1, 1, 3,
 constexpr uint8_t RETRIG_ADD[16] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 2, 4, 8, 16, 0, 0};
 constexpr uint8_t RETRIG_UNDERFLOW = 240; // results from here on went below 0
 
-constexpr int32_t SEMITONE_PERIOD = 64; // linear scale
-
 uint8_t retrig_volume(uint8_t volume, uint8_t x)
 {
     const uint8_t partner = static_cast<uint8_t>(x ^ 8);
@@ -19,7 +17,7 @@ uint8_t retrig_volume(uint8_t volume, uint8_t x)
     const uint8_t u = static_cast<uint8_t>(t * RETRIG_MUL[x]);
     const uint8_t r = static_cast<uint8_t>(u / RETRIG_MUL[partner]);
     if (r >= RETRIG_UNDERFLOW) return 0;
-    return r < 64 ? r : 64;
+    return r < MAX_VOLUME ? r : MAX_VOLUME;
 }
 
 // The volume-column byte sets the volume: a retrigger keeps it.
@@ -38,6 +36,13 @@ void slide_volume(uint8_t& level, uint8_t value, uint8_t limit)
         return;
     }
     level = level < value ? 0 : static_cast<uint8_t>(level - value);
+}
+
+// Volume slides end any tremolo or tremor offset.
+void slide_channel_volume(Channel& channel, uint8_t value)
+{
+    channel.volume_offset = 0;
+    slide_volume(channel.volume, value, MAX_VOLUME);
 }
 
 void set_nibbles(uint8_t& memory, uint8_t value)
@@ -73,7 +78,7 @@ void round_to_semitone(const Player& player, Channel& channel)
 {
     slide_period(channel, 0, SLIDE_WRAP);
     if (player.amiga_periods) return;
-    const int32_t fine = channel.finetune * 4;
+    const int32_t fine = channel.finetune * FINETUNE_PERIOD;
     // Rounded down to a semitone toward minus infinity, also for a negative sum.
     const int32_t rounded =
         ((channel.period + fine + SEMITONE_PERIOD / 2) & -SEMITONE_PERIOD) - fine;
@@ -128,7 +133,7 @@ void tremor(Channel& channel, uint8_t param)
     } else {
         channel.tremor_count = static_cast<uint8_t>(channel.tremor_count - 1);
     }
-    channel.volume_offset = channel.tremor_on ? 0 : 64;
+    channel.volume_offset = channel.tremor_on ? 0 : MAX_VOLUME;
 }
 
 void multi_retrig(Player& player, Channel& channel, uint8_t param)
@@ -153,8 +158,7 @@ void shared_volume_slide(Channel& channel)
     const uint8_t y = low_nibble(p);
     uint8_t value = p;
     if (x != 0 && y != 0) value = y == 15 ? static_cast<uint8_t>(x * 16) : y;
-    channel.volume_offset = 0;
-    slide_volume(channel.volume, value, 64);
+    slide_channel_volume(channel, value);
 }
 
 void loop_step(Player& player, Channel& channel, uint8_t count)
