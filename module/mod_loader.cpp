@@ -6,11 +6,6 @@
 
 namespace {
 
-constexpr uint64_t MOD_SAMPLE_TABLE = 20;
-constexpr uint64_t MOD_SAMPLE_BYTES = 30;
-constexpr uint64_t MOD_ORDERS = 952;
-constexpr int MOD_ORDER_ENTRIES = 128;
-constexpr int MOD_ROWS = 64;
 constexpr int FLT8_HALF_CELLS = MOD_ROWS * 4;
 
 // Periods of the notes of the highest octave that we count up from.
@@ -18,7 +13,7 @@ constexpr uint16_t MOD_PERIOD_STEPS[] = {106, 100, 94, 89, 84, 79, 75, 70, 66, 6
 
 uint64_t sample_header(int sample)
 {
-    return MOD_SAMPLE_TABLE + MOD_SAMPLE_BYTES * sample;
+    return MOD_SAMPLES_AT + MOD_SAMPLE_HEADER_SIZE * sample;
 }
 
 uint8_t note_for_period(uint16_t period)
@@ -61,7 +56,7 @@ void convert_cell(PatternSlot& cell, const ByteReader& r, uint64_t at)
         case EFFECT_FINE_PORTA_UP:
         case EFFECT_FINE_PORTA_DOWN:
         case EFFECT_FINE_VOLUME_UP:
-        case EFFECT_FINE_VOLUME_DOWN: cell.effect = 0; break;
+        case EFFECT_FINE_VOLUME_DOWN: cell.effect = EFFECT_NOTHING; break;
         case EFFECT_TONE_PORTA_VOLUME_SLIDE: cell.effect = EFFECT_TONE_PORTA; break;
         case EFFECT_VIBRATO_VOLUME_SLIDE: cell.effect = EFFECT_VIBRATO; break;
         default: break;
@@ -80,8 +75,8 @@ void load_samples(Player& player, const ByteReader& r)
         Sample& sample = player.samples[i];
         sample.length = shape.length;
         sample.loop_length = shape.loop_length;
-        sample.finetune = finetune_for(r.u8(sample_header(i) + 24));
-        sample.volume = std::min<uint8_t>(r.u8(sample_header(i) + 25), 64) & 0x7F;
+        sample.finetune = finetune_for(r.u8(sample_header(i) + MOD_SAMPLE_FINETUNE_AT));
+        sample.volume = std::min(r.u8(sample_header(i) + MOD_SAMPLE_VOLUME_AT), MAX_VOLUME) & 0x7F;
         sample.panning = 128;
     }
 }
@@ -106,9 +101,9 @@ void load_sample_data(Player& player, const ByteReader& r, uint64_t at, const Mo
 SampleShape mod_sample_shape(const ByteReader& r, int sample)
 {
     uint64_t header = sample_header(sample);
-    uint32_t length = 2u * r.u16be(header + 22);
-    uint32_t loop_start = 2u * r.u16be(header + 26);
-    uint32_t loop_length = 2u * r.u16be(header + 28);
+    uint32_t length = 2u * r.u16be(header + MOD_SAMPLE_LENGTH_AT);
+    uint32_t loop_start = 2u * r.u16be(header + MOD_SAMPLE_LOOP_START_AT);
+    uint32_t loop_length = 2u * r.u16be(header + MOD_SAMPLE_LOOP_LENGTH_AT);
 
     SampleShape shape{length, 0, length, false, false};
     if (loop_length <= 2) return shape; // a loop of one word means no loop
@@ -127,7 +122,7 @@ SampleShape mod_sample_shape(const ByteReader& r, int sample)
 
 uint8_t mod_channel_count(const ByteReader& r, bool* flt8)
 {
-    constexpr uint64_t at = 1080;
+    constexpr uint64_t at = MOD_SIGNATURE_AT;
     auto digit = [&](uint64_t i) { return r.u8(at + i) >= '0' && r.u8(at + i) <= '9'; };
     auto value = [&](uint64_t i) { return static_cast<uint8_t>(r.u8(at + i) - '0'); };
     *flt8 = false;
@@ -152,7 +147,7 @@ void load_mod(Player& player, const uint8_t* data, size_t length, const ModuleSi
 {
     ByteReader r{data, length};
     player.amiga_periods = 1;
-    player.initial_global_volume = 64;
+    player.initial_global_volume = MAX_VOLUME;
     player.initial_speed = 6;
     player.initial_bpm = 125;
     player.pattern_count = size.pattern_count;
@@ -162,20 +157,23 @@ void load_mod(Player& player, const uint8_t* data, size_t length, const ModuleSi
 
     load_samples(player, r);
 
-    player.song_length = length > 950 ? std::min<uint8_t>(r.u8(950), MOD_ORDER_ENTRIES) : 0;
-    player.restart_position = r.u8(951) < player.song_length ? r.u8(951) : 0;
+    uint8_t song_length = r.u8(MOD_SONG_LENGTH_AT);
+    uint8_t restart = r.u8(MOD_RESTART_AT);
+    player.song_length =
+        length > MOD_SONG_LENGTH_AT ? std::min<uint8_t>(song_length, MOD_ORDER_ENTRIES) : 0;
+    player.restart_position = restart < player.song_length ? restart : 0;
     for (int i = 0; i < MOD_ORDER_ENTRIES; i++)
-        player.orders[i] = r.u8(MOD_ORDERS + i);
+        player.orders[i] = r.u8(MOD_ORDERS_AT + i);
     // Channels pan left, right, right, left, repeating every four.
     for (int c = 0; c < player.channel_count; c++)
         player.initial_panning[c] = ((c ^ (c / 2)) & 1) == 0 ? 1 : 255;
 
-    uint64_t at = MOD_PATTERN_DATA;
+    uint64_t at = MOD_PATTERNS_AT;
     uint32_t cells_per_pattern = MOD_ROWS * uint32_t{player.channel_count};
     for (uint16_t p = 0; p < player.pattern_count; p++) {
         player.patterns[p] = {static_cast<uint16_t>(MOD_ROWS * p), MOD_ROWS};
         PatternSlot* cells = player.slots + uint64_t{p} * cells_per_pattern;
-        for (uint32_t k = 0; k < cells_per_pattern; k++, at += 4)
+        for (uint32_t k = 0; k < cells_per_pattern; k++, at += MOD_CELL_BYTES)
             convert_cell(cells[k], r, at);
     }
     player.row_count = uint32_t{MOD_ROWS} * player.pattern_count;

@@ -52,9 +52,5 @@ void rearrange_flt8(Player& player);
 void load_s3m(Player& player, const uint8_t* data, size_t length, const ModuleSize& size);
 void normalise_module(Player& player);
 
-// Shared by the XM and MOD loaders.
-void convert_classic_effect(PatternSlot& cell);
-void validate_envelope(Envelope& envelope, uint8_t type);
-
 // Tools and tests release a block with this; the program keeps its one block for ever.
 void free_player(Player* player);

@@ -5,8 +5,6 @@
 
 namespace {
 
-constexpr uint8_t VOLUME_VIBRATO_SPEED_ZERO = 0xA0;
-
 void normalise_cell(PatternSlot& cell, const Player& player)
 {
     switch (cell.effect) {
@@ -15,17 +13,17 @@ void normalise_cell(PatternSlot& cell, const Player& player)
         break;
     case EFFECT_SET_VOLUME:
     case EFFECT_SET_GLOBAL_VOLUME:
-        if (cell.param > 64) cell.param = 64;
+        if (cell.param > MAX_VOLUME) cell.param = MAX_VOLUME;
         break;
     case EFFECT_NOTE_CUT:
         if (cell.param == 0) cell.effect = EFFECT_SET_VOLUME; // volume 0 at once
         break;
     case EFFECT_NOTE_DELAY:
-        if (cell.param == 0) cell.effect = 0;
+        if (cell.param == 0) cell.effect = EFFECT_NOTHING;
         break;
     case EFFECT_RETRIG_NOTE:
         if (cell.param == 0) {
-            cell.effect = 0;
+            cell.effect = EFFECT_NOTHING;
             if (cell.note == NOTE_NONE) cell.note = NOTE_RETRIGGER; // restart the note once
         }
         break;
@@ -39,7 +37,7 @@ void normalise_cell(PatternSlot& cell, const Player& player)
         break;
     default: break;
     }
-    if (cell.volume == VOLUME_VIBRATO_SPEED_ZERO) cell.volume = 0;
+    if (cell.volume == VOLUME_VIBRATO_SPEED) cell.volume = 0; // a vibrato speed of 0
 }
 
 } // namespace

@@ -8,10 +8,10 @@
 
 namespace {
 
-constexpr int S3M_ROWS = 64;
 constexpr uint8_t S3M_NOTE_OFF = 254;
 constexpr uint8_t S3M_NO_NOTE = 255;
 constexpr uint8_t S3M_SAMPLE_TYPE = 1;
+constexpr uint8_t S3M_PAN_TABLE = 0xFC;
 constexpr uint8_t PAN_LEFT = 0x33;
 constexpr uint8_t PAN_RIGHT = 0xCC;
 
@@ -45,7 +45,7 @@ enum S3mCommand : uint8_t {
 
 uint8_t channel_setting(const ByteReader& r, int channel)
 {
-    return r.u8(64 + channel);
+    return r.u8(S3M_CHANNEL_SETTINGS_AT + channel);
 }
 bool is_right_setting(uint8_t setting)
 {
@@ -54,12 +54,12 @@ bool is_right_setting(uint8_t setting)
 
 uint64_t instrument_pointers(const ByteReader& r)
 {
-    return S3M_ORDER_LIST + r.u16le(32);
+    return S3M_ORDERS_AT + r.u16le(S3M_ORDER_COUNT_AT);
 }
 
 uint64_t pattern_pointers(const ByteReader& r)
 {
-    return instrument_pointers(r) + 2 * uint64_t{r.u16le(34)};
+    return instrument_pointers(r) + 2 * uint64_t{r.u16le(S3M_INSTRUMENT_COUNT_AT)};
 }
 
 uint64_t s3m_pattern_offset(const ByteReader& r, int pattern)
@@ -69,7 +69,7 @@ uint64_t s3m_pattern_offset(const ByteReader& r, int pattern)
 
 bool holds_sample(const ByteReader& r, uint64_t header)
 {
-    return header < r.length && r.u8(header) == S3M_SAMPLE_TYPE;
+    return header < r.length && r.u8(header + S3M_SAMPLE_TYPE_AT) == S3M_SAMPLE_TYPE;
 }
 
 struct S3mHeader {
@@ -80,16 +80,16 @@ struct S3mHeader {
 
 void load_panning(Player& player, const ByteReader& r, const S3mHeader& header)
 {
-    bool stereo = (r.u8(51) & 0x80) != 0;
-    bool pan_table = r.u8(53) == 0xFC;
-    uint64_t table = pattern_pointers(r) + 2 * uint64_t{r.u16le(36)};
+    bool stereo = (r.u8(S3M_MASTER_VOLUME_AT) & 0x80) != 0;
+    bool pan_table = r.u8(S3M_PAN_MARKER_AT) == S3M_PAN_TABLE;
+    uint64_t table = pattern_pointers(r) + 2 * uint64_t{r.u16le(S3M_PATTERN_COUNT_AT)};
     for (int c = 0; c < player.channel_count; c++) {
         uint8_t side = header.right[c] ? PAN_RIGHT : PAN_LEFT;
         uint8_t v = r.u8(table + c);
         if (!stereo)
             player.initial_panning[c] = 128;
         else if (pan_table && (v & 0x20))
-            player.initial_panning[c] = static_cast<uint8_t>((v & 0x0F) * 17);
+            player.initial_panning[c] = static_cast<uint8_t>(low_nibble(v) * 17);
         else
             player.initial_panning[c] = side;
     }
@@ -98,8 +98,8 @@ void load_panning(Player& player, const ByteReader& r, const S3mHeader& header)
 void load_orders(Player& player, const ByteReader& r)
 {
     uint16_t count = 0;
-    for (uint16_t i = 0; i < r.u16le(32) && count < player.song_length; i++) {
-        uint8_t entry = r.u8(S3M_ORDER_LIST + i);
+    for (uint16_t i = 0; i < r.u16le(S3M_ORDER_COUNT_AT) && count < player.song_length; i++) {
+        uint8_t entry = r.u8(S3M_ORDERS_AT + i);
         if (entry == 255) break;
         if (entry == 254) continue;
         player.orders[count++] = entry;
@@ -125,17 +125,17 @@ void load_sample(Player& player, const ByteReader& r, int i, const S3mHeader& s3
     uint64_t header = s3m_instrument_header(r, i);
     if (!holds_sample(r, header)) return; // the record stays all zero
 
-    set_pitch(sample, r.u32le(header + 32));
-    sample.volume = std::min<uint8_t>(r.u8(header + 28), 64) & 0x7F;
+    set_pitch(sample, r.u32le(header + S3M_SAMPLE_C2_SPEED_AT));
+    sample.volume = std::min(r.u8(header + S3M_SAMPLE_VOLUME_AT), MAX_VOLUME) & 0x7F;
     sample.panning = 128;
 
-    uint32_t length = r.u32le(header + 16);
-    uint32_t loop_begin = r.u32le(header + 20);
-    uint32_t loop_end = r.u32le(header + 24);
-    uint8_t flags = r.u8(header + 31);
-    bool wide = (flags & 4) != 0;
+    uint32_t length = r.u32le(header + S3M_SAMPLE_LENGTH_AT);
+    uint32_t loop_begin = r.u32le(header + S3M_SAMPLE_LOOP_BEGIN_AT);
+    uint32_t loop_end = r.u32le(header + S3M_SAMPLE_LOOP_END_AT);
+    uint8_t flags = r.u8(header + S3M_SAMPLE_FLAGS_AT);
+    bool wide = (flags & S3M_SAMPLE_16_BIT) != 0;
     uint32_t loop_length = 0;
-    if (flags & 1) {
+    if (flags & S3M_SAMPLE_LOOPS) {
         if (length >= loop_begin) length = length >= loop_end ? loop_end : loop_begin;
         loop_length = std::min(static_cast<uint32_t>(loop_end - loop_begin), length); // may wrap
     }
@@ -148,7 +148,8 @@ void load_sample(Player& player, const ByteReader& r, int i, const S3mHeader& s3
     sample.length = std::min({length, s3m_sized_frames(r, header), room});
     sample.loop_length = std::min(loop_length, sample.length);
 
-    uint64_t at = 16 * (uint64_t{r.u8(header + 13)} << 16 | r.u16le(header + 14));
+    uint64_t at = 16 * (uint64_t{r.u8(header + S3M_SAMPLE_DATA_HIGH_AT)} << 16 |
+                        r.u16le(header + S3M_SAMPLE_DATA_LOW_AT));
     sample.data_offset = player.sample_data_length;
     int16_t* out = player.sample_data + sample.data_offset;
     for (uint32_t f = 0; f < sample.length; f++) {
@@ -180,8 +181,8 @@ void convert_stereo_control(PatternSlot& cell, uint8_t y, bool right)
 
 void convert_special(PatternSlot& cell, uint8_t q, bool right)
 {
-    uint8_t y = q & 0x0F;
-    switch (q >> 4) {
+    uint8_t y = low_nibble(q);
+    switch (high_nibble(q)) {
     case 0x1: set_effect(cell, EFFECT_GLISSANDO, 1); return;
     case 0x2: set_effect(cell, EFFECT_SET_FINETUNE, y); return;
     case 0x3: set_effect(cell, EFFECT_VIBRATO_CONTROL, y & 3); return;
@@ -202,7 +203,7 @@ void convert_command(PatternSlot& cell, uint8_t e, uint8_t q, uint8_t& memory, b
     if (q != 0) memory = q;
     cell.param = q;
     switch (e) {
-    case CMD_A: cell.effect = q ? EFFECT_SET_SPEED : 0; return;
+    case CMD_A: cell.effect = q ? EFFECT_SET_SPEED : EFFECT_NOTHING; return;
     case CMD_B: cell.effect = EFFECT_POSITION_JUMP; return;
     case CMD_C: cell.effect = EFFECT_PATTERN_BREAK; return;
     case CMD_D: cell.effect = EFFECT_VOLUME_SLIDE_SHARED; return;
@@ -217,20 +218,22 @@ void convert_command(PatternSlot& cell, uint8_t e, uint8_t q, uint8_t& memory, b
     case CMD_O: cell.effect = EFFECT_SAMPLE_OFFSET; return;
     case CMD_Q:
         cell.effect = EFFECT_MULTI_RETRIG_SHARED;
-        if ((q >> 4) == 0) cell.param = q | 0x80; // no volume change
+        if (high_nibble(q) == 0) cell.param = q | 0x80; // no volume change
         return;
     case CMD_R: cell.effect = EFFECT_TREMOLO_SHARED; return;
     case CMD_S:
         if (q == 0) q = memory;
         cell.param = q;
         if (q == 0)
-            cell.effect = 0;
+            cell.effect = EFFECT_NOTHING;
         else
             convert_special(cell, q, right);
         return;
-    case CMD_T: cell.effect = q > 0x20 ? EFFECT_SET_BPM : (q ? EFFECT_NONE : 0); return;
+    case CMD_T:
+        cell.effect = q > 0x20 ? EFFECT_SET_BPM : (q ? EFFECT_NONE : EFFECT_NOTHING);
+        return;
     case CMD_U: cell.effect = EFFECT_FINE_VIBRATO; return;
-    case CMD_V: cell.effect = q <= 0x40 ? EFFECT_SET_GLOBAL_VOLUME : EFFECT_NONE; return;
+    case CMD_V: cell.effect = q <= MAX_VOLUME ? EFFECT_SET_GLOBAL_VOLUME : EFFECT_NONE; return;
     case CMD_X:
         if (q > 0x80) {
             cell.effect = EFFECT_NONE;
@@ -239,7 +242,8 @@ void convert_command(PatternSlot& cell, uint8_t e, uint8_t q, uint8_t& memory, b
         cell.effect = EFFECT_CHANNEL_PANNING;
         cell.param = q == 0x80 ? 0xFF : static_cast<uint8_t>(q * 2);
         return;
-    default: cell.effect = q ? EFFECT_NONE : 0; return; // M, N, P, W, Y and beyond
+    // M, N, P, W, Y and beyond.
+    default: cell.effect = q ? EFFECT_NONE : EFFECT_NOTHING; return;
     }
 }
 
@@ -247,7 +251,7 @@ uint8_t convert_note(uint8_t n, uint8_t instrument)
 {
     if (n == S3M_NOTE_OFF) return NOTE_OFF;
     if (n == S3M_NO_NOTE) return instrument != 0 ? NOTE_INSTRUMENT_ONLY : 0;
-    return static_cast<uint8_t>((n & 15) + (n >> 4) * 12 + 1);
+    return static_cast<uint8_t>(high_nibble(n) * 12 + low_nibble(n) + 1); // octave, semitone
 }
 
 void decode_pattern(Player& player, const ByteReader& r, int p, const S3mHeader& s3m)
@@ -263,20 +267,21 @@ void decode_pattern(Player& player, const ByteReader& r, int p, const S3mHeader&
             row++;
             continue;
         }
-        uint8_t channel = g & 31;
+        uint8_t channel = g & S3M_CHANNEL_MASK;
         uint8_t setting = channel_setting(r, channel);
         if (setting > 15) {
-            at += (g & 0x20 ? 2 : 0) + (g & 0x40 ? 1 : 0) + (g & 0x80 ? 2 : 0);
+            at += (g & S3M_NOTE ? 2 : 0) + (g & S3M_VOLUME ? 1 : 0) + (g & S3M_COMMAND ? 2 : 0);
             continue;
         }
         PatternSlot& cell = cells[row * player.channel_count + s3m.map[setting]];
-        if (g & 0x20) {
+        if (g & S3M_NOTE) {
             cell.instrument = r.u8(at + 1);
             cell.note = convert_note(r.u8(at), cell.instrument);
             at += 2;
         }
-        if (g & 0x40) cell.volume = static_cast<uint8_t>(r.u8(at++) + 0x10); // wraps by design
-        if (g & 0x80) {
+        // The volume column's set-volume byte; the sum wraps by design.
+        if (g & S3M_VOLUME) cell.volume = static_cast<uint8_t>(r.u8(at++) + VOLUME_SET_FIRST);
+        if (g & S3M_COMMAND) {
             convert_command(cell, r.u8(at), r.u8(at + 1), memory[channel],
                             is_right_setting(setting));
             at += 2;
@@ -286,7 +291,7 @@ void decode_pattern(Player& player, const ByteReader& r, int p, const S3mHeader&
 
 bool is_free(const PatternSlot& cell)
 {
-    return cell.effect == 0 && cell.param == 0;
+    return cell.effect == EFFECT_NOTHING && cell.param == 0;
 }
 
 // S3M loops span the whole pattern; the engine loops per channel, with a start marker
@@ -311,7 +316,7 @@ void rewrite_loops(Player& player, int p)
             if (cell.effect != EFFECT_PATTERN_LOOP) continue;
             found = true;
             param = cell.param; // of several on one row, the last channel's wins
-            cell.effect = cell.param = 0;
+            set_effect(cell, EFFECT_NOTHING, 0);
         }
         if (!found) continue;
         if (param == 0) {
@@ -364,16 +369,17 @@ uint8_t s3m_channel_map(const ByteReader& r, uint8_t map[16])
 uint32_t s3m_sized_frames(const ByteReader& r, uint64_t header)
 {
     if (!holds_sample(r, header)) return 0;
-    uint32_t length = r.u32le(header + 16);
-    uint32_t loop_begin = r.u32le(header + 20);
-    uint32_t loop_end = r.u32le(header + 24);
-    uint8_t flags = r.u8(header + 31);
-    if (flags & 4) {
+    uint32_t length = r.u32le(header + S3M_SAMPLE_LENGTH_AT);
+    uint32_t loop_begin = r.u32le(header + S3M_SAMPLE_LOOP_BEGIN_AT);
+    uint32_t loop_end = r.u32le(header + S3M_SAMPLE_LOOP_END_AT);
+    uint8_t flags = r.u8(header + S3M_SAMPLE_FLAGS_AT);
+    if (flags & S3M_SAMPLE_16_BIT) {
         length /= 2;
         loop_begin /= 2;
         loop_end /= 2;
     }
-    if ((flags & 1) && length >= loop_begin) return length >= loop_end ? loop_end : loop_begin;
+    if ((flags & S3M_SAMPLE_LOOPS) && length >= loop_begin)
+        return length >= loop_end ? loop_end : loop_begin;
     return length;
 }
 
@@ -382,16 +388,19 @@ void load_s3m(Player& player, const uint8_t* data, size_t length, const ModuleSi
     ByteReader r{data, length};
     S3mHeader s3m{};
     player.amiga_periods = 1;
-    player.fast_volume_slides = (r.u16le(38) & 0x40) != 0 || r.u16le(40) == 0x1300;
-    player.initial_global_volume = std::min<uint8_t>(r.u8(48), 64);
-    player.initial_speed = (r.u8(49) == 0 || r.u8(49) == 255) ? 6 : r.u8(49);
-    player.initial_bpm = r.u8(50) <= 32 ? 125 : r.u8(50);
+    player.fast_volume_slides =
+        (r.u16le(S3M_FLAGS_AT) & 0x40) != 0 || r.u16le(S3M_TRACKER_VERSION_AT) == 0x1300;
+    player.initial_global_volume = std::min(r.u8(S3M_GLOBAL_VOLUME_AT), MAX_VOLUME);
+    uint8_t speed = r.u8(S3M_SPEED_AT);
+    player.initial_speed = (speed == 0 || speed == 255) ? 6 : speed;
+    uint8_t tempo = r.u8(S3M_TEMPO_AT);
+    player.initial_bpm = tempo <= 32 ? 125 : tempo;
     player.channel_count = s3m_channel_map(r, s3m.map);
     player.song_length = size.song_length;
     player.pattern_count = size.pattern_count;
     player.sample_count = size.sample_count;
     player.instrument_count = size.instrument_count;
-    s3m.signed_samples = r.u16le(42) == 1;
+    s3m.signed_samples = r.u16le(S3M_SAMPLE_FORMAT_AT) == 1;
     for (int k = 0; k < S3M_CHANNELS; k++) {
         uint8_t setting = channel_setting(r, k);
         if (setting <= 15) s3m.right[s3m.map[setting]] = is_right_setting(setting);

@@ -1,53 +1,55 @@
 // Format detection and the sizing pass: one walk over the data that counts everything
 // the Player block must hold, and refuses data whose counts exceed the model's limits.
+#include <algorithm>
+
 #include "internal.h"
 
 namespace {
 
 bool is_xm(const ByteReader& r)
 {
-    return r.matches(0, "Extended Module: ") && r.u8(37) == 0x1A && r.u8(58) == 4 && r.u8(59) == 1;
+    return r.matches(XM_ID_TEXT_AT, "Extended Module: ") && r.u8(XM_ID_MARK_AT) == 0x1A &&
+           r.u16le(XM_VERSION_AT) == 0x0104;
 }
 
 bool is_s3m(const ByteReader& r)
 {
-    return r.u8(29) == 0x10 && r.u8(30) == 0 && r.u8(31) == 0 && r.matches(44, "SCRM");
+    return r.u8(S3M_TYPE_AT) == 0x10 && r.u8(S3M_TYPE_AT + 1) == 0 && r.u8(S3M_TYPE_AT + 2) == 0 &&
+           r.matches(S3M_ID_AT, "SCRM");
 }
 
 // Whether any of the first song_length order entries names no stored pattern.
 bool has_stray_orders(const ByteReader& r, uint16_t song_length, uint16_t patterns)
 {
     for (uint16_t i = 0; i < song_length; i++)
-        if (r.u8(80 + i) >= patterns) return true;
+        if (r.u8(XM_ORDERS_AT + i) >= patterns) return true;
     return false;
 }
 
 const char* size_xm(const ByteReader& r, ModuleSize& size)
 {
-    uint16_t channels = r.u16le(68);
-    uint16_t patterns = r.u16le(70);
-    uint16_t instruments = r.u16le(72);
+    uint16_t channels = r.u16le(XM_CHANNELS_AT);
+    uint16_t patterns = r.u16le(XM_PATTERNS_AT);
+    uint16_t instruments = r.u16le(XM_INSTRUMENTS_AT);
     if (channels > MAX_CHANNELS) return "too many channels (more than 255)";
-    if (patterns > 256) return "too many patterns (more than 256)";
-    if (instruments > 255) return "too many instruments (more than 255)";
+    if (patterns > MAX_PATTERNS) return "too many patterns (more than 256)";
+    if (instruments > MAX_INSTRUMENTS) return "too many instruments (more than 255)";
 
     uint64_t rows = 0;
     uint64_t at = xm_first_pattern(r);
     for (uint16_t p = 0; p < patterns; p++) {
-        uint16_t pattern_rows = r.u16le(at + 5);
-        if (r.u16le(at + 7) == 0)
-            pattern_rows = 64;
-        else if (pattern_rows > MAX_PATTERN_ROWS)
-            return "pattern with more than 256 rows";
+        uint16_t pattern_rows = xm_pattern_rows(r, at);
+        if (pattern_rows > MAX_PATTERN_ROWS) return "pattern with more than 256 rows";
         rows += pattern_rows;
         at += xm_pattern_span(r, at);
     }
 
-    uint16_t song_length = r.u16le(64) < MAX_ORDERS ? r.u16le(64) : MAX_ORDERS;
+    uint16_t stored_length = r.u16le(XM_SONG_LENGTH_AT);
+    uint16_t song_length = stored_length < MAX_ORDERS ? stored_length : MAX_ORDERS;
     uint16_t pattern_count = patterns;
     if (has_stray_orders(r, song_length, patterns)) {
         pattern_count++;
-        rows += 64;
+        rows += EMPTY_PATTERN_ROWS;
     }
 
     uint64_t samples = 0;
@@ -59,13 +61,13 @@ const char* size_xm(const ByteReader& r, ModuleSize& size)
         uint64_t header = at + r.u32le(at);
         uint64_t data_bytes = 0;
         for (uint16_t j = 0; j < count; j++) {
-            SampleShape shape = xm_sample_shape(r, header + 40 * uint64_t{j});
+            SampleShape shape = xm_sample_shape(r, header + XM_SAMPLE_HEADER_SIZE * j);
             uint32_t limit = shape.ping_pong ? MAX_PING_PONG_FRAMES : MAX_SAMPLE_FRAMES;
             if (shape.length > limit) return "sample too long";
             frames += shape.length;
             data_bytes += shape.byte_length;
         }
-        at = header + 40 * uint64_t{count} + data_bytes;
+        at = header + XM_SAMPLE_HEADER_SIZE * count + data_bytes;
     }
 
     // Up to 65535 samples of 2^20 frames do not fit 32 bits; no block could hold them.
@@ -83,19 +85,19 @@ const char* size_xm(const ByteReader& r, ModuleSize& size)
 
 const char* size_s3m(const ByteReader& r, ModuleSize& size)
 {
-    uint16_t order_count = r.u16le(32);
-    uint16_t instruments = r.u16le(34);
-    uint16_t patterns = r.u16le(36);
+    uint16_t order_count = r.u16le(S3M_ORDER_COUNT_AT);
+    uint16_t instruments = r.u16le(S3M_INSTRUMENT_COUNT_AT);
+    uint16_t patterns = r.u16le(S3M_PATTERN_COUNT_AT);
 
     uint32_t song_length = 0;
     for (uint16_t i = 0; i < order_count; i++) {
-        uint8_t entry = r.u8(S3M_ORDER_LIST + i);
+        uint8_t entry = r.u8(S3M_ORDERS_AT + i);
         if (entry == 255) break;
         if (entry == 254) continue;
         if (++song_length > MAX_ORDERS) return "too many orders (more than 256)";
     }
-    if (instruments > 255) return "too many instruments (more than 255)";
-    if (patterns > 256) return "too many patterns (more than 256)";
+    if (instruments > MAX_INSTRUMENTS) return "too many instruments (more than 255)";
+    if (patterns > MAX_PATTERNS) return "too many patterns (more than 256)";
 
     uint64_t frames = 0;
     for (uint16_t i = 0; i < instruments; i++) {
@@ -110,7 +112,7 @@ const char* size_s3m(const ByteReader& r, ModuleSize& size)
     size.sample_count = instruments;
     size.instrument_count = static_cast<uint8_t>(instruments);
     size.pattern_count = patterns;
-    size.total_rows = 64u * patterns;
+    size.total_rows = uint32_t{S3M_ROWS} * patterns;
     size.channel_count = s3m_channel_map(r, map);
     size.total_frames = static_cast<uint32_t>(frames);
     return nullptr;
@@ -127,20 +129,20 @@ const char* size_mod(const ByteReader& r, ModuleSize& size)
         frames += mod_sample_shape(r, i).length;
 
     uint8_t highest = 0;
-    for (int i = 0; i < 128; i++)
-        if (r.u8(952 + i) > highest) highest = r.u8(952 + i);
+    for (int i = 0; i < MOD_ORDER_ENTRIES; i++)
+        highest = std::max(highest, r.u8(MOD_ORDERS_AT + i));
     uint16_t patterns = static_cast<uint16_t>(highest + 1);
     if (flt8) patterns = static_cast<uint16_t>((patterns + 1) / 2);
 
     size.format = flt8 ? FORMAT_MOD_FLT8 : FORMAT_MOD;
     size.instrument_count = MOD_SAMPLES;
     size.sample_count = MOD_SAMPLES;
-    size.song_length = r.u8(950);
+    size.song_length = r.u8(MOD_SONG_LENGTH_AT);
     size.pattern_count = patterns;
-    size.total_rows = 64u * patterns;
+    size.total_rows = uint32_t{MOD_ROWS} * patterns;
     size.channel_count = channels;
     size.total_frames = static_cast<uint32_t>(frames);
-    if (MOD_PATTERN_DATA + frames > r.length) return "sample data runs past the end of the file";
+    if (MOD_PATTERNS_AT + frames > r.length) return "sample data runs past the end of the file";
     return nullptr;
 }
 

@@ -7,8 +7,6 @@
 namespace {
 
 constexpr uint8_t XM_KEY_OFF = 97;
-constexpr uint64_t XM_HEADER_START = 60;
-constexpr uint64_t XM_SAMPLE_HEADER_BYTES = 40;
 
 // XM effect letters beyond the classic sixteen.
 constexpr uint8_t XM_EFFECT_KEY_OFF = 0x14;
@@ -38,10 +36,7 @@ void convert_extended_effect(PatternSlot& cell)
     case 0xC: set_effect(cell, EFFECT_NOTE_CUT, y); return;
     case 0xD: set_effect(cell, EFFECT_NOTE_DELAY, y); return;
     case 0xE: set_effect(cell, EFFECT_PATTERN_DELAY, y); return;
-    default:
-        cell.effect = 0;
-        cell.param = 0;
-        return;
+    default: set_effect(cell, EFFECT_NOTHING, 0); return;
     }
 }
 
@@ -60,27 +55,24 @@ void convert_xm_cell(PatternSlot& cell)
         // K00 releases the key at once, exactly like a key-off note.
         if (cell.param == 0) {
             cell.note = NOTE_OFF;
-            cell.effect = 0;
+            cell.effect = EFFECT_NOTHING;
         } else {
             cell.effect = EFFECT_KEY_OFF;
         }
         return;
     case XM_EFFECT_EXTRA_FINE_PORTA:
-        if (high_nibble(cell.param) == 1) {
-            cell.effect = EFFECT_EXTRA_FINE_PORTA_UP;
-            cell.param = low_nibble(cell.param);
-        } else if (high_nibble(cell.param) == 2) {
-            cell.effect = EFFECT_EXTRA_FINE_PORTA_DOWN;
-            cell.param = low_nibble(cell.param);
-        } else {
-            cell.effect = cell.param = 0;
-        }
+        if (high_nibble(cell.param) == 1)
+            set_effect(cell, EFFECT_EXTRA_FINE_PORTA_UP, low_nibble(cell.param));
+        else if (high_nibble(cell.param) == 2)
+            set_effect(cell, EFFECT_EXTRA_FINE_PORTA_DOWN, low_nibble(cell.param));
+        else
+            set_effect(cell, EFFECT_NOTHING, 0);
         return;
     default: break;
     }
 
     if (cell.effect > 0x0F) {
-        cell.effect = cell.param = 0;
+        set_effect(cell, EFFECT_NOTHING, 0);
         return;
     }
     convert_classic_effect(cell);
@@ -118,10 +110,10 @@ uint64_t load_patterns(Player& player, const ByteReader& r, uint16_t stored_patt
 {
     uint64_t at = xm_first_pattern(r);
     for (uint16_t p = 0; p < stored_patterns; p++) {
-        uint16_t packed_size = r.u16le(at + 7);
+        uint16_t packed_size = r.u16le(at + XM_PATTERN_PACKED_SIZE_AT);
         uint32_t first = player.row_count;
-        uint32_t rows = packed_size == 0 ? 64 : r.u16le(at + 5);
-        rows = std::min(rows, size.total_rows - first); // never more rows than sizing counted
+        // Never more rows than sizing counted.
+        uint32_t rows = std::min<uint32_t>(xm_pattern_rows(r, at), size.total_rows - first);
         player.patterns[p] = {static_cast<uint16_t>(first), static_cast<uint16_t>(rows)};
         player.row_count = first + rows;
         if (packed_size != 0) {
@@ -145,8 +137,9 @@ void append_empty_pattern(Player& player)
         }
     }
     if (!stray) return;
-    player.patterns[player.pattern_count++] = {static_cast<uint16_t>(player.row_count), 64};
-    player.row_count += 64;
+    player.patterns[player.pattern_count++] = {static_cast<uint16_t>(player.row_count),
+                                               EMPTY_PATTERN_ROWS};
+    player.row_count += EMPTY_PATTERN_ROWS;
 }
 
 // An envelope's twelve points, its point count, its sustain and loop bytes and its type.
@@ -161,7 +154,7 @@ void load_envelope(Envelope& envelope, const ByteReader& inst, const EnvelopeFie
     for (int i = 0; i < MAX_ENVELOPE_POINTS; i++) {
         uint16_t value = inst.u16le(at.points + 4 * i + 2);
         envelope.points[i] = {inst.u16le(at.points + 4 * i),
-                              static_cast<uint8_t>(std::min<uint16_t>(value, 64))};
+                              static_cast<uint8_t>(std::min<uint16_t>(value, MAX_VOLUME))};
     }
     envelope.point_count = inst.u8(at.count);
     envelope.sustain_point = inst.u8(at.sustain);
@@ -200,7 +193,7 @@ void load_sample_data(Player& player, const Sample& sample, const ByteReader& by
 void load_sample_map(Instrument& instrument, const ByteReader& inst, uint16_t base, uint16_t count)
 {
     for (uint32_t i = 0; i < NOTE_COUNT; i++) {
-        uint32_t at = 33 + i;
+        uint64_t at = XM_SAMPLE_MAP_AT + i;
         uint8_t v = at < inst.length ? inst.u8(at) : 0;
         instrument.sample_map[i] = v < count ? static_cast<uint16_t>(base + v) : NO_SAMPLE;
     }
@@ -212,10 +205,11 @@ void load_sample_header(Sample& sample, const ByteReader& r, uint64_t header,
     sample.length = shape.length;
     sample.loop_length = shape.loop_length;
     sample.ping_pong = shape.ping_pong;
-    sample.volume = std::min<uint8_t>(r.u8(header + 12), 64) & 0x7F;
-    sample.finetune = static_cast<int8_t>(r.s8(header + 13) >> 3); // 1/128 to 1/16, toward -inf
-    sample.panning = r.u8(header + 15);
-    sample.relative_note = r.s8(header + 16);
+    sample.volume = std::min(r.u8(header + XM_SAMPLE_VOLUME_AT), MAX_VOLUME) & 0x7F;
+    // 1/128 to 1/16 semitone, toward minus infinity.
+    sample.finetune = static_cast<int8_t>(r.s8(header + XM_SAMPLE_FINETUNE_AT) >> 3);
+    sample.panning = r.u8(header + XM_SAMPLE_PANNING_AT);
+    sample.relative_note = r.s8(header + XM_SAMPLE_RELATIVE_NOTE_AT);
 }
 
 // Loads one instrument with its samples; returns the position of the next instrument.
@@ -232,17 +226,17 @@ uint64_t load_instrument(Player& player, const ByteReader& r, uint64_t at, Instr
 
     load_envelope(instrument.volume_envelope, inst, VOLUME_ENVELOPE);
     load_envelope(instrument.panning_envelope, inst, PANNING_ENVELOPE);
-    instrument.vibrato_type = vibrato_type(inst.u8(235));
-    instrument.vibrato_sweep = inst.u8(236);
-    instrument.vibrato_depth = inst.u8(237);
-    instrument.vibrato_rate = inst.u8(238);
-    instrument.fadeout = inst.u16le(239);
+    instrument.vibrato_type = vibrato_type(inst.u8(XM_VIBRATO_TYPE_AT));
+    instrument.vibrato_sweep = inst.u8(XM_VIBRATO_SWEEP_AT);
+    instrument.vibrato_depth = inst.u8(XM_VIBRATO_DEPTH_AT);
+    instrument.vibrato_rate = inst.u8(XM_VIBRATO_RATE_AT);
+    instrument.fadeout = inst.u16le(XM_FADEOUT_AT);
 
     // Never more samples or frames than sizing counted, whatever the data says.
     uint16_t stored = static_cast<uint16_t>(std::min<uint32_t>(count, size.sample_count - base));
-    uint64_t data = headers + XM_SAMPLE_HEADER_BYTES * count;
+    uint64_t data = headers + XM_SAMPLE_HEADER_SIZE * count;
     for (uint16_t j = 0; j < count; j++) {
-        uint64_t header = headers + XM_SAMPLE_HEADER_BYTES * j;
+        uint64_t header = headers + XM_SAMPLE_HEADER_SIZE * j;
         SampleShape shape = xm_sample_shape(r, header);
         if (j < stored) {
             Sample& sample = player.samples[base + j];
@@ -263,25 +257,31 @@ uint64_t load_instrument(Player& player, const ByteReader& r, uint64_t at, Instr
 
 uint64_t xm_first_pattern(const ByteReader& reader)
 {
-    return XM_HEADER_START + reader.u32le(XM_HEADER_START);
+    return XM_HEADER_SIZE_AT + reader.u32le(XM_HEADER_SIZE_AT);
 }
 
 uint64_t xm_pattern_span(const ByteReader& reader, uint64_t at)
 {
-    return uint64_t{reader.u32le(at)} + reader.u16le(at + 7);
+    return uint64_t{reader.u32le(at)} + reader.u16le(at + XM_PATTERN_PACKED_SIZE_AT);
+}
+
+uint16_t xm_pattern_rows(const ByteReader& reader, uint64_t at)
+{
+    if (reader.u16le(at + XM_PATTERN_PACKED_SIZE_AT) == 0) return EMPTY_PATTERN_ROWS;
+    return reader.u16le(at + XM_PATTERN_ROWS_AT);
 }
 
 uint16_t xm_instrument_sample_count(const ByteReader& reader, uint64_t at)
 {
-    return reader.u16le(at + 27);
+    return reader.u16le(at + XM_INSTRUMENT_SAMPLES_AT);
 }
 
 SampleShape xm_sample_shape(const ByteReader& reader, uint64_t header)
 {
-    uint32_t length = reader.u32le(header);
-    uint32_t loop_start = std::min(reader.u32le(header + 4), length);
-    uint32_t loop_length = reader.u32le(header + 8);
-    uint8_t type = reader.u8(header + 14);
+    uint32_t length = reader.u32le(header + XM_SAMPLE_LENGTH_AT);
+    uint32_t loop_start = std::min(reader.u32le(header + XM_SAMPLE_LOOP_START_AT), length);
+    uint32_t loop_length = reader.u32le(header + XM_SAMPLE_LOOP_LENGTH_AT);
+    uint8_t type = reader.u8(header + XM_SAMPLE_TYPE_AT);
     // A loop that does not fit is dropped; the sample then ends at its loop start.
     if (uint64_t{loop_start} + loop_length > length) loop_length = 0;
 
@@ -330,19 +330,19 @@ void validate_envelope(Envelope& envelope, uint8_t type)
 void load_xm(Player& player, const uint8_t* data, size_t length, const ModuleSize& size)
 {
     ByteReader r{data, length};
-    uint16_t stored_patterns = r.u16le(70);
+    uint16_t stored_patterns = r.u16le(XM_PATTERNS_AT);
+    uint16_t restart = r.u16le(XM_RESTART_AT);
     player.song_length = size.song_length;
-    player.restart_position =
-        r.u16le(66) < player.song_length ? static_cast<uint8_t>(r.u16le(66)) : 0;
+    player.restart_position = restart < player.song_length ? static_cast<uint8_t>(restart) : 0;
     player.channel_count = size.channel_count;
     player.pattern_count = stored_patterns;
     player.instrument_count = size.instrument_count;
-    player.amiga_periods = (r.u16le(74) & 1) ? 0 : 1;
-    player.initial_speed = static_cast<uint8_t>(std::min<uint16_t>(r.u16le(76), 31));
-    player.initial_bpm = static_cast<uint8_t>(std::min<uint16_t>(r.u16le(78), 255));
-    player.initial_global_volume = 64;
+    player.amiga_periods = (r.u16le(XM_FLAGS_AT) & 1) ? 0 : 1;
+    player.initial_speed = static_cast<uint8_t>(std::min<uint16_t>(r.u16le(XM_SPEED_AT), 31));
+    player.initial_bpm = static_cast<uint8_t>(std::min<uint16_t>(r.u16le(XM_BPM_AT), 255));
+    player.initial_global_volume = MAX_VOLUME;
     for (int i = 0; i < MAX_ORDERS; i++)
-        player.orders[i] = r.u8(80 + i);
+        player.orders[i] = r.u8(XM_ORDERS_AT + i);
     for (int c = 0; c < player.channel_count; c++)
         player.initial_panning[c] = 128;
 

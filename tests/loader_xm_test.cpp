@@ -2,6 +2,7 @@
 // envelopes, samples with their loops, and delta-coded sample data.
 #include <gtest/gtest.h>
 
+#include "module/internal.h"
 #include "support/module_writer.h"
 
 namespace {

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "module/internal.h" // the formats' field offsets, which the loaders read
 #include "module/module.h"
 
 using Bytes = std::vector<uint8_t>;
@@ -20,16 +21,7 @@ void put_text(Bytes& bytes, size_t at, const std::string& text);
 
 // ---- XM ----
 
-// Header fields the tests patch directly.
-constexpr size_t XM_HEADER_SIZE_AT = 60;
-constexpr size_t XM_SONG_LENGTH_AT = 64;
-constexpr size_t XM_RESTART_AT = 66;
-constexpr size_t XM_CHANNELS_AT = 68;
-constexpr size_t XM_PATTERNS_AT = 70;
-constexpr size_t XM_INSTRUMENTS_AT = 72;
-constexpr size_t XM_ORDERS_AT = 80;
-constexpr uint32_t XM_INSTRUMENT_HEADER_SIZE = 263;
-constexpr size_t XM_SAMPLE_HEADER_SIZE = 40;
+constexpr uint32_t XM_INSTRUMENT_HEADER_SIZE = 263; // what the writer gives a full header
 
 struct XmCell {
     uint8_t note = 0;
@@ -115,13 +107,6 @@ Bytes xm_delta16(const std::vector<int16_t>& frames);
 
 // ---- MOD ----
 
-constexpr size_t MOD_SAMPLES_AT = 20;
-constexpr size_t MOD_SAMPLE_HEADER_SIZE = 30;
-constexpr size_t MOD_SONG_LENGTH_AT = 950;
-constexpr size_t MOD_ORDERS_AT = 952;
-constexpr size_t MOD_SIGNATURE_AT = 1080;
-constexpr size_t MOD_PATTERNS_AT = 1084;
-
 struct ModCell {
     uint16_t period = 0;
     uint8_t instrument = 0;
@@ -152,16 +137,7 @@ Bytes write_mod(const ModModule& module);
 
 // ---- S3M ----
 
-constexpr size_t S3M_ORDER_COUNT_AT = 32;
-constexpr size_t S3M_INSTRUMENT_COUNT_AT = 34;
-constexpr size_t S3M_PATTERN_COUNT_AT = 36;
-constexpr size_t S3M_ORDERS_AT = 96;
-constexpr size_t S3M_INSTRUMENT_HEADER_SIZE = 80;
-
-// What a packed S3M cell carries, as the bits of its leading byte.
-constexpr uint8_t S3M_NOTE = 0x20; // note and instrument
-constexpr uint8_t S3M_VOLUME = 0x40;
-constexpr uint8_t S3M_COMMAND = 0x80; // command and parameter
+constexpr size_t S3M_INSTRUMENT_HEADER_SIZE = 80; // what the writer gives each header
 
 // Command numbers are letters: A = 1.
 constexpr uint8_t s3m_command(char letter)
