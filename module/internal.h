@@ -148,8 +148,20 @@ constexpr uint8_t S3M_COMMAND = 0x80; // command and parameter
 
 constexpr uint8_t S3M_UNMAPPED = 0xFF;
 
+// The order list's playable entries: 255 ends the list and 254 is skipped. Stores the
+// first MAX_ORDERS of them and returns their count, which stops at MAX_ORDERS + 1.
+uint32_t s3m_orders(const ByteReader& reader, uint8_t orders[MAX_ORDERS]);
 uint64_t s3m_instrument_header(const ByteReader& reader, int instrument);
 // Output channel per channel setting 0..15 (S3M_UNMAPPED when unused); returns the count.
 uint8_t s3m_channel_map(const ByteReader& reader, uint8_t map[16]);
-// Frames that sizing counts for the instrument at `header` (0 when it holds no sample).
-uint32_t s3m_sized_frames(const ByteReader& reader, uint64_t header);
+
+// A sample as its instrument header gives it: the frames sizing counts and the length and
+// loop the loader stores. Sizing halves a 16-bit sample's byte counts before comparing
+// them, the loader after; for odd counts that can differ, and the loader keeps the smaller.
+struct S3mSampleShape {
+    uint32_t sized_frames; // 0 when the header holds no sample
+    uint32_t length;
+    uint32_t loop_length;
+    bool sixteen_bit;
+};
+S3mSampleShape s3m_sample_shape(const ByteReader& reader, uint64_t header);

@@ -11,6 +11,8 @@ namespace {
 constexpr uint8_t S3M_NOTE_OFF = 254;
 constexpr uint8_t S3M_NO_NOTE = 255;
 constexpr uint8_t S3M_SAMPLE_TYPE = 1;
+constexpr uint8_t S3M_ORDERS_END = 255;
+constexpr uint8_t S3M_ORDER_SKIPPED = 254;
 constexpr uint8_t S3M_PAN_TABLE = 0xFC;
 constexpr uint8_t PAN_LEFT = 0x33;
 constexpr uint8_t PAN_RIGHT = 0xCC;
@@ -95,17 +97,6 @@ void load_panning(Player& player, const ByteReader& r, const S3mHeader& header)
     }
 }
 
-void load_orders(Player& player, const ByteReader& r)
-{
-    uint16_t count = 0;
-    for (uint16_t i = 0; i < r.u16le(S3M_ORDER_COUNT_AT) && count < player.song_length; i++) {
-        uint8_t entry = r.u8(S3M_ORDERS_AT + i);
-        if (entry == 255) break;
-        if (entry == 254) continue;
-        player.orders[count++] = entry;
-    }
-}
-
 // 192 steps per octave relative to 8363 Hz; the factor is 1/8363 in single precision.
 void set_pitch(Sample& sample, uint32_t c2_speed)
 {
@@ -129,31 +120,17 @@ void load_sample(Player& player, const ByteReader& r, int i, const S3mHeader& s3
     sample.volume = std::min(r.u8(header + S3M_SAMPLE_VOLUME_AT), MAX_VOLUME) & 0x7F;
     sample.panning = 128;
 
-    uint32_t length = r.u32le(header + S3M_SAMPLE_LENGTH_AT);
-    uint32_t loop_begin = r.u32le(header + S3M_SAMPLE_LOOP_BEGIN_AT);
-    uint32_t loop_end = r.u32le(header + S3M_SAMPLE_LOOP_END_AT);
-    uint8_t flags = r.u8(header + S3M_SAMPLE_FLAGS_AT);
-    bool wide = (flags & S3M_SAMPLE_16_BIT) != 0;
-    uint32_t loop_length = 0;
-    if (flags & S3M_SAMPLE_LOOPS) {
-        if (length >= loop_begin) length = length >= loop_end ? loop_end : loop_begin;
-        loop_length = std::min(static_cast<uint32_t>(loop_end - loop_begin), length); // may wrap
-    }
-    if (wide) {
-        length /= 2;
-        loop_length /= 2;
-    }
-    // Sizing halves before comparing, so for odd byte values it may count fewer frames.
+    S3mSampleShape shape = s3m_sample_shape(r, header);
     uint32_t room = size.total_frames - player.sample_data_length;
-    sample.length = std::min({length, s3m_sized_frames(r, header), room});
-    sample.loop_length = std::min(loop_length, sample.length);
+    sample.length = std::min(shape.length, room);
+    sample.loop_length = std::min(shape.loop_length, sample.length);
 
     uint64_t at = 16 * (uint64_t{r.u8(header + S3M_SAMPLE_DATA_HIGH_AT)} << 16 |
                         r.u16le(header + S3M_SAMPLE_DATA_LOW_AT));
     sample.data_offset = player.sample_data_length;
     int16_t* out = player.sample_data + sample.data_offset;
     for (uint32_t f = 0; f < sample.length; f++) {
-        if (wide) {
+        if (shape.sixteen_bit) {
             uint16_t word = static_cast<uint16_t>(r.u16le(at + 2 * uint64_t{f}) +
                                                   (s3m.signed_samples ? 0 : 0x8000));
             out[f] = static_cast<int16_t>(word);
@@ -366,21 +343,50 @@ uint8_t s3m_channel_map(const ByteReader& r, uint8_t map[16])
     return count;
 }
 
-uint32_t s3m_sized_frames(const ByteReader& r, uint64_t header)
+uint32_t s3m_orders(const ByteReader& r, uint8_t orders[MAX_ORDERS])
 {
-    if (!holds_sample(r, header)) return 0;
+    uint32_t count = 0;
+    for (uint16_t i = 0; i < r.u16le(S3M_ORDER_COUNT_AT) && count <= MAX_ORDERS; i++) {
+        uint8_t entry = r.u8(S3M_ORDERS_AT + i);
+        if (entry == S3M_ORDERS_END) break;
+        if (entry == S3M_ORDER_SKIPPED) continue;
+        if (count < MAX_ORDERS) orders[count] = entry;
+        count++;
+    }
+    return count;
+}
+
+S3mSampleShape s3m_sample_shape(const ByteReader& r, uint64_t header)
+{
+    if (!holds_sample(r, header)) return {};
     uint32_t length = r.u32le(header + S3M_SAMPLE_LENGTH_AT);
     uint32_t loop_begin = r.u32le(header + S3M_SAMPLE_LOOP_BEGIN_AT);
     uint32_t loop_end = r.u32le(header + S3M_SAMPLE_LOOP_END_AT);
     uint8_t flags = r.u8(header + S3M_SAMPLE_FLAGS_AT);
-    if (flags & S3M_SAMPLE_16_BIT) {
-        length /= 2;
-        loop_begin /= 2;
-        loop_end /= 2;
+    bool loops = (flags & S3M_SAMPLE_LOOPS) != 0;
+    bool wide = (flags & S3M_SAMPLE_16_BIT) != 0;
+    // A loop that begins inside the sample ends it: at the loop's end, or at the loop's start
+    // when the loop runs past the sample.
+    auto cut = [loops](uint32_t len, uint32_t begin, uint32_t end) {
+        if (!loops || len < begin) return len;
+        return len >= end ? end : begin;
+    };
+
+    S3mSampleShape shape{};
+    shape.sixteen_bit = wide;
+    shape.sized_frames =
+        wide ? cut(length / 2, loop_begin / 2, loop_end / 2) : cut(length, loop_begin, loop_end);
+    uint32_t stored = cut(length, loop_begin, loop_end);
+    uint32_t loop_length = 0;
+    if (loops)
+        loop_length = std::min(static_cast<uint32_t>(loop_end - loop_begin), stored); // may wrap
+    if (wide) {
+        stored /= 2;
+        loop_length /= 2;
     }
-    if ((flags & S3M_SAMPLE_LOOPS) && length >= loop_begin)
-        return length >= loop_end ? loop_end : loop_begin;
-    return length;
+    shape.length = std::min(stored, shape.sized_frames);
+    shape.loop_length = std::min(loop_length, shape.length);
+    return shape;
 }
 
 void load_s3m(Player& player, const uint8_t* data, size_t length, const ModuleSize& size)
@@ -407,7 +413,7 @@ void load_s3m(Player& player, const uint8_t* data, size_t length, const ModuleSi
     }
 
     load_panning(player, r, s3m);
-    load_orders(player, r);
+    s3m_orders(r, player.orders);
     for (int i = 0; i < player.sample_count; i++)
         load_sample(player, r, i, s3m, size);
     for (int p = 0; p < player.pattern_count; p++) {

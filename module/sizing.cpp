@@ -85,23 +85,18 @@ const char* size_xm(const ByteReader& r, ModuleSize& size)
 
 const char* size_s3m(const ByteReader& r, ModuleSize& size)
 {
-    uint16_t order_count = r.u16le(S3M_ORDER_COUNT_AT);
     uint16_t instruments = r.u16le(S3M_INSTRUMENT_COUNT_AT);
     uint16_t patterns = r.u16le(S3M_PATTERN_COUNT_AT);
 
-    uint32_t song_length = 0;
-    for (uint16_t i = 0; i < order_count; i++) {
-        uint8_t entry = r.u8(S3M_ORDERS_AT + i);
-        if (entry == 255) break;
-        if (entry == 254) continue;
-        if (++song_length > MAX_ORDERS) return "too many orders (more than 256)";
-    }
+    uint8_t orders[MAX_ORDERS];
+    uint32_t song_length = s3m_orders(r, orders);
+    if (song_length > MAX_ORDERS) return "too many orders (more than 256)";
     if (instruments > MAX_INSTRUMENTS) return "too many instruments (more than 255)";
     if (patterns > MAX_PATTERNS) return "too many patterns (more than 256)";
 
     uint64_t frames = 0;
     for (uint16_t i = 0; i < instruments; i++) {
-        uint32_t sample_frames = s3m_sized_frames(r, s3m_instrument_header(r, i));
+        uint32_t sample_frames = s3m_sample_shape(r, s3m_instrument_header(r, i)).sized_frames;
         if (sample_frames > MAX_SAMPLE_FRAMES) return "sample too long";
         frames += sample_frames;
     }
