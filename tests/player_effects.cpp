@@ -178,18 +178,23 @@ TEST(PlayerEffects, VibratoMemoryPerNibbleAndItsOffsetEndsWithTheVibratoRows)
     rig.at(2) = {0, 0, 0xB5, 0, 0};
     rig.at(3) = {0, 0, 0, 0, 0};
     start_playback(rig.p);
+    // Depth 3 on the sine, 8 phase steps a tick: 3 * -90 / 16 at phase 32.
     run_ticks(rig.p, 6);
     EXPECT_EQ(rig.channel().vibrato_param, 0x23);
+    EXPECT_EQ(rig.channel().vibrato_offset, -16);
+    // The speed nibble becomes 4, the depth stays 3: 3 * -60 / 16 at phase 104.
     run_ticks(rig.p, 6);
     EXPECT_EQ(rig.channel().vibrato_param, 0x43);
-    EXPECT_NE(rig.channel().vibrato_offset, 0);
+    EXPECT_EQ(rig.channel().vibrato_offset, -11);
     run_ticks(rig.p, 1); // a volume-column vibrato row keeps the offset when it is read
-    EXPECT_NE(rig.channel().vibrato_offset, 0);
+    EXPECT_EQ(rig.channel().vibrato_offset, -11);
+    // The volume column sets depth 5 and keeps speed 4: 5 * 125 / 16 at phase 184.
     run_ticks(rig.p, 5);
     EXPECT_EQ(rig.channel().vibrato_param, 0x45);
+    EXPECT_EQ(rig.channel().vibrato_offset, 39);
     run_ticks(rig.p, 1);
     // The volume-column vibrato cleared vibrato_from_effect, so the offset stays this time.
-    EXPECT_NE(rig.channel().vibrato_offset, 0);
+    EXPECT_EQ(rig.channel().vibrato_offset, 39);
     EXPECT_EQ(rig.channel().period, 4608);
 }
 
@@ -199,7 +204,7 @@ TEST(PlayerEffects, EffectColumnVibratoOffsetIsClearedOnTheNextPlainRow)
     rig.at(0) = {NOTE_C4, 1, 0, EFFECT_VIBRATO, 0x48};
     start_playback(rig.p);
     run_ticks(rig.p, 3);
-    EXPECT_NE(rig.channel().vibrato_offset, 0);
+    EXPECT_EQ(rig.channel().vibrato_offset, -24); // 8 * -48 / 16 at phase 16
     run_ticks(rig.p, 4);
     EXPECT_EQ(rig.channel().vibrato_offset, 0);
 }
