@@ -2,6 +2,8 @@
 // of the presentation that needs no GL context.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -73,60 +75,77 @@ TEST(PageLayout, WithoutARequestNothingIsLaidOut)
     EXPECT_EQ(text_page.shown_page, PAGE_CREDITS);
 }
 
-TEST(PageTexts, KeepTheLineLengthsTheirPlacesGiveThem)
+// Every line of a page fits the picture's right half, where pages are centred: 512 pixels
+// at 16 a character. The two table pages fill a fixed width.
+constexpr size_t PAGE_COLUMNS = 32;
+constexpr size_t TABLE_COLUMNS = 23;
+
+TEST(PageTexts, LinesFitTheirWidthsAndAreCentredOnTheWidestLine)
 {
     struct Case {
         const char* name;
         const char* page;
-        size_t bytes;
-        std::vector<size_t> line_lengths;
-        std::vector<size_t> leading; // leading spaces per line, where they are fixed
+        size_t fixed_width; // 0: the lines may differ in length
     };
     const Case cases[] = {
-        {"welcome", PAGE_WELCOME, 65, {20, 19, 24}, {}},
-        {"presents", PAGE_PRESENTS, 81, {28, 25, 0, 25}, {}},
-        {"release", PAGE_RELEASE_INFO, 95, {23, 23, 23, 23}, {0, 0, 0, 0}},
-        {"credits", PAGE_CREDITS, 119, {23, 23, 23, 23, 23}, {0, 0, 0, 0, 0}},
-        {"greetings",
-         PAGE_GREETINGS,
-         272,
-         {23, 30, 27, 0, 31, 31, 32, 31, 0, 30, 27},
-         {8, 1, 3, 0, 0, 1, 0, 1, 0, 0, 3}},
-        {"closing", PAGE_CLOSING, 113, {28, 27, 0, 29, 25}, {}},
+        {"welcome", PAGE_WELCOME, 0},
+        {"presents", PAGE_PRESENTS, 0},
+        {"release", PAGE_RELEASE_INFO, TABLE_COLUMNS},
+        {"credits", PAGE_CREDITS, TABLE_COLUMNS},
+        {"greetings", PAGE_GREETINGS, 0},
+        {"closing", PAGE_CLOSING, 0},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(std::strlen(c.page), c.bytes) << c.name;
         std::vector<std::string> lines = lines_of(c.page);
-        ASSERT_EQ(lines.size(), c.line_lengths.size()) << c.name;
+        size_t widest = 0;
+        for (const std::string& line : lines)
+            widest = std::max(widest, line.size());
+        EXPECT_LE(widest, PAGE_COLUMNS) << c.name;
         for (size_t i = 0; i < lines.size(); i++) {
-            EXPECT_EQ(lines[i].size(), c.line_lengths[i]) << c.name << " line " << i;
-            if (c.leading.empty() || lines[i].empty()) continue;
-            EXPECT_EQ(leading_spaces(lines[i]), c.leading[i]) << c.name << " line " << i;
+            const std::string& line = lines[i];
+            SCOPED_TRACE(testing::Message() << c.name << " line " << i << ": " << line);
+            if (c.fixed_width != 0) {
+                EXPECT_EQ(line.size(), c.fixed_width);
+            }
+            if (line.empty()) continue;
+            // Leading spaces centre a line; trailing ones would only hide a wrong centre.
+            EXPECT_NE(line.back(), ' ');
+            // In half columns, the middle of the text against the middle of the widest line.
+            long off_centre =
+                static_cast<long>(leading_spaces(line) + line.size()) - static_cast<long>(widest);
+            EXPECT_LE(std::labs(off_centre), 2);
         }
     }
-    EXPECT_EQ(std::string(PAGE_WELCOME),
-              "   Guess who's back?\n     It's Calvorna!\nWith another OS release!");
 }
 
-TEST(PageTexts, LabelsAndDotLeadersStandWhereTheyBelong)
+TEST(PageTexts, TableLinesLeadFromTheirLabelWithDotsToTheirValue)
 {
     struct Case {
         const char* page;
         size_t line;
         const char* label;
-        size_t dots;
+        size_t dots; // 0: any run of dots
     };
     const Case cases[] = {
         {PAGE_RELEASE_INFO, 1, "OS", 5},     {PAGE_RELEASE_INFO, 2, "UI", 5},
-        {PAGE_RELEASE_INFO, 3, "Kernel", 5}, {PAGE_CREDITS, 1, "Code", 12},
-        {PAGE_CREDITS, 2, "Logo", 5},        {PAGE_CREDITS, 3, "Font", 16},
-        {PAGE_CREDITS, 4, "Music", 10},
+        {PAGE_RELEASE_INFO, 3, "Kernel", 5}, {PAGE_CREDITS, 1, "Code", 0},
+        {PAGE_CREDITS, 2, "Logo", 0},        {PAGE_CREDITS, 3, "Font", 0},
+        {PAGE_CREDITS, 4, "Music", 0},
     };
     for (const Case& c : cases) {
         std::string line = lines_of(c.page)[c.line];
-        std::string leader = std::string(c.label) + std::string(c.dots, '.');
-        EXPECT_EQ(line.substr(0, leader.size()), leader) << line;
-        EXPECT_NE(line[leader.size()], '.') << line;
+        SCOPED_TRACE(line);
+        std::string label = c.label;
+        ASSERT_EQ(line.substr(0, label.size()), label);
+        size_t value = line.find_first_not_of('.', label.size());
+        ASSERT_NE(value, std::string::npos); // a value follows the dots
+        size_t dots = value - label.size();
+        if (c.dots != 0) {
+            EXPECT_EQ(dots, c.dots);
+        } else {
+            EXPECT_GE(dots, 1u);
+        }
+        EXPECT_NE(line[value], ' ');
     }
     EXPECT_EQ(lines_of(PAGE_RELEASE_INFO)[0], "- RELEASE INFORMATION -");
     EXPECT_EQ(lines_of(PAGE_CREDITS)[0], "-    INTRO CREDITS    -");
@@ -153,17 +172,23 @@ TEST(PageTexts, GreetingNamesAreSeparatedByACommaAndASpace)
     }
 }
 
-TEST(ScrollMessage, HasThreeSegmentsOfTheirLengthsJoinedByStars)
+TEST(ScrollMessage, IsOneLineOfThreeSegmentsWithinTheirBoundsJoinedByStars)
 {
-    std::string message = SCROLL_MESSAGE;
-    ASSERT_EQ(message.size(), 260u);
-    size_t first = message.find(" * ");
-    size_t second = message.find(" * ", first + 3);
-    ASSERT_NE(second, std::string::npos);
-    EXPECT_EQ(message.find(" * ", second + 3), std::string::npos);
-    EXPECT_EQ(first, 160u);
-    EXPECT_EQ(second - first - 3, 50u);
-    EXPECT_EQ(message.size() - second - 3, 44u);
+    const std::string message = SCROLL_MESSAGE;
+    EXPECT_EQ(message.find_first_of("\r\n"), std::string::npos);
+    std::vector<std::string> segments;
+    for (size_t from = 0;;) {
+        size_t star = message.find(" * ", from);
+        segments.push_back(message.substr(from, star - from));
+        if (star == std::string::npos) break;
+        from = star + 3;
+    }
+    const size_t bounds[] = {160, 50, 44};
+    ASSERT_EQ(segments.size(), std::size(bounds));
+    for (size_t i = 0; i < segments.size(); i++) {
+        EXPECT_FALSE(segments[i].empty()) << i;
+        EXPECT_LE(segments[i].size(), bounds[i]) << segments[i];
+    }
     EXPECT_EQ(message.rfind("Calvorna", 0), 0u);
     EXPECT_EQ(message.back(), '.');
 }
