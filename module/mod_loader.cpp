@@ -41,8 +41,8 @@ int8_t finetune_for(uint8_t nibble)
 void convert_cell(PatternSlot& cell, const ByteReader& r, uint64_t at)
 {
     uint8_t b0 = r.u8(at), b1 = r.u8(at + 1), b2 = r.u8(at + 2), b3 = r.u8(at + 3);
-    uint16_t period = static_cast<uint16_t>((b0 & 0x0F) << 8 | b1);
-    cell = {0, static_cast<uint8_t>((b0 & 0xF0) | b2 >> 4), 0, static_cast<uint8_t>(b2 & 0x0F), b3};
+    uint16_t period = static_cast<uint16_t>(low_nibble(b0) << 8 | b1);
+    cell = {0, static_cast<uint8_t>((b0 & 0xF0) | high_nibble(b2)), 0, low_nibble(b2), b3};
     if (period != 0) cell.note = note_for_period(period);
     convert_classic_effect(cell);
     if (cell.instrument != 0 && cell.note == 0) cell.note = NOTE_INSTRUMENT_ONLY;

@@ -6,14 +6,6 @@
 
 namespace {
 
-LoadedModule load_ok(const Bytes& bytes)
-{
-    LoadedModule loaded = load_bytes(bytes);
-    EXPECT_NE(loaded.player, nullptr) << loaded.reason;
-    if (loaded.player) expect_model_invariants(loaded);
-    return loaded;
-}
-
 // A 4-channel song whose first pattern starts with these cells.
 ModModule song_with_cells(std::vector<ModCell> cells)
 {

@@ -9,14 +9,6 @@
 
 namespace {
 
-LoadedModule load_ok(const Bytes& bytes)
-{
-    LoadedModule loaded = load_bytes(bytes);
-    EXPECT_NE(loaded.player, nullptr) << loaded.reason;
-    if (loaded.player) expect_model_invariants(loaded);
-    return loaded;
-}
-
 S3mModule song_with_pattern(std::vector<S3mEvent> events, std::vector<uint8_t> settings = {0, 8})
 {
     S3mModule song;

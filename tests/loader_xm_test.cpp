@@ -22,14 +22,6 @@ XmModule song_with_instrument(const XmInstrument& instrument)
     return song;
 }
 
-LoadedModule load_ok(const Bytes& bytes)
-{
-    LoadedModule loaded = load_bytes(bytes);
-    EXPECT_NE(loaded.player, nullptr) << loaded.reason;
-    if (loaded.player) expect_model_invariants(loaded);
-    return loaded;
-}
-
 // ---- header ----
 
 TEST(XmHeader, BecomesTheModuleFields)

@@ -673,6 +673,14 @@ void expect_model_invariants(const LoadedModule& loaded)
         }
 }
 
+LoadedModule load_ok(const Bytes& bytes)
+{
+    LoadedModule loaded = load_bytes(bytes);
+    EXPECT_NE(loaded.player, nullptr) << loaded.reason;
+    if (loaded.player) expect_model_invariants(loaded);
+    return loaded;
+}
+
 const PatternSlot& cell_at(const Player& player, int pattern, int row, int channel)
 {
     size_t index =

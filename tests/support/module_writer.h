@@ -228,6 +228,8 @@ LoadedModule load_without_normalising(const Bytes& bytes);
 // counted, patterns laid end to end, samples inside sample_data, valid envelopes
 // and sample maps, and the cells normalisation guarantees.
 void expect_model_invariants(const LoadedModule& loaded);
+// The whole load of data that must load, with the invariants checked.
+LoadedModule load_ok(const Bytes& bytes);
 
 // The cell of channel c on row r of pattern p.
 const PatternSlot& cell_at(const Player& player, int pattern, int row, int channel);
