@@ -65,9 +65,12 @@ constexpr uint64_t XM_SAMPLE_LOOP_START_AT = 4;
 constexpr uint64_t XM_SAMPLE_LOOP_LENGTH_AT = 8;
 constexpr uint64_t XM_SAMPLE_VOLUME_AT = 12;
 constexpr uint64_t XM_SAMPLE_FINETUNE_AT = 13;
-constexpr uint64_t XM_SAMPLE_TYPE_AT = 14; // bits 0..1 loop kind (bit 1 ping-pong), bit 4 16-bit
+constexpr uint64_t XM_SAMPLE_TYPE_AT = 14;
 constexpr uint64_t XM_SAMPLE_PANNING_AT = 15;
 constexpr uint64_t XM_SAMPLE_RELATIVE_NOTE_AT = 16;
+constexpr uint8_t XM_SAMPLE_LOOP_KIND = 3; // type bits: 0 no loop, 1 forward, 2 ping-pong
+constexpr uint8_t XM_SAMPLE_PING_PONG = 2;
+constexpr uint8_t XM_SAMPLE_16_BIT = 0x10; // a type bit
 
 // Where the first pattern starts, and the span of one pattern in the file.
 uint64_t xm_first_pattern(const ByteReader& reader);

@@ -285,8 +285,9 @@ SampleShape xm_sample_shape(const ByteReader& reader, uint64_t header)
     // A loop that does not fit is dropped; the sample then ends at its loop start.
     if (uint64_t{loop_start} + loop_length > length) loop_length = 0;
 
-    SampleShape shape{length, 0, length, (type & 2) != 0, (type & 0x10) != 0};
-    if (type & 3) {
+    SampleShape shape{length, 0, length, (type & XM_SAMPLE_PING_PONG) != 0,
+                      (type & XM_SAMPLE_16_BIT) != 0};
+    if (type & XM_SAMPLE_LOOP_KIND) {
         shape.length = loop_start + loop_length;
         shape.loop_length = loop_length;
     }
