@@ -69,7 +69,7 @@ expect_stars_within() {
 
 # end_with_escape ID: Escape ends the program with status 0 and nothing written.
 end_with_escape() {
-    xdotool key --window "$1" Escape
+    press_escape "$1"
     wait_intro 10
     [ "$INTRO_STATUS" = 0 ] || fail "exit status $INTRO_STATUS after Escape"
     expect_no_output

@@ -132,6 +132,12 @@ find_window() {
     echo "$id"
 }
 
+# press_escape ID: Escape's press alone. The intro ends on the press, and its window may be
+# gone before a release could reach it, which xdotool would report as an error.
+press_escape() {
+    xdotool keydown --window "$1" Escape
+}
+
 # window_geometry ID: prints "X Y WIDTH HEIGHT" of the window on the screen.
 window_geometry() {
     xwininfo -id "$1" | awk '

@@ -18,7 +18,7 @@ for args in "page $WORK/shot.png $font welcome" "no-scroller $WORK/shot.png" \
     # shellcheck disable=SC2086
     "$check" $args || fail "after 12 s without sound: $args"
 done
-xdotool key --window "$window" Escape
+press_escape "$window"
 wait_intro 10
 [ "$INTRO_STATUS" = 0 ] || fail "exit status $INTRO_STATUS after Escape"
 expect_no_output

@@ -67,7 +67,7 @@ expect_scene "credits page" 40.1 48 "page {shot} $font credits" "scroller {shot}
 expect_scene "greetings page, first lines typed" 55.5 63 "page {shot} $font greetings 60" \
     "scroller {shot}"
 
-xdotool key --window "$window" Escape
+press_escape "$window"
 wait_intro 10
 [ "$INTRO_STATUS" = 0 ] || fail "exit status $INTRO_STATUS after Escape"
 expect_no_output

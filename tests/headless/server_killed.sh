@@ -42,7 +42,7 @@ screenshot "$window" "$WORK/second.png"
 cmp -s "$WORK/first.png" "$WORK/second.png" && fail "the picture stopped moving"
 echo "ok: the picture keeps moving"
 
-xdotool key --window "$window" Escape
+press_escape "$window"
 wait_intro 10
 [ "$INTRO_STATUS" = 0 ] || fail "exit status $INTRO_STATUS after Escape"
 expect_no_output

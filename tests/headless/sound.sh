@@ -19,7 +19,7 @@ start_intro "$intro"
 window=$(find_window)
 sleep $((seconds + 3))
 kill "$RECORD_PID"
-xdotool key --window "$window" Escape
+press_escape "$window"
 wait_intro 10
 [ "$INTRO_STATUS" = 0 ] || fail "exit status $INTRO_STATUS after Escape"
 expect_no_output

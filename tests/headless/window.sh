@@ -23,7 +23,7 @@ xdotool key --window "$window" F11
 expect_geometry "$window" "$centred 1024 768"
 echo "ok: F11 again brings the centred window back"
 
-xdotool key --window "$window" Escape
+press_escape "$window"
 wait_intro 10
 [ "$INTRO_STATUS" = 0 ] || fail "Escape ended the intro with status $INTRO_STATUS"
 expect_no_output

@@ -48,7 +48,7 @@ while :; do
 done
 echo "ok: first scene complete after $((SECONDS - started)) s"
 
-xdotool key --window "$window" Escape
+press_escape "$window"
 wait_intro 30
 [ "$INTRO_STATUS" = 0 ] || fail "exit status $INTRO_STATUS after Escape"
 expect_no_output
