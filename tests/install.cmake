@@ -1,6 +1,6 @@
 # What an install holds: the manual pages against the programs' --help, the menu entry, and
-# the files `cmake --install` puts under a prefix and DESTDIR. A cross build leaves these to
-# the x86-64 one.
+# the files `cmake --install` puts under a prefix and DESTDIR. The packages built from them are
+# checked by tests/package/packages.sh. A cross build leaves these to the x86-64 one.
 if(CMAKE_CROSSCOMPILING OR NOT TARGET intro)
     return()
 endif()
