@@ -4,6 +4,10 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdlib>
+#include <stb/stb_image.h>
+#include <string>
+#include <unistd.h>
 
 #include "asset_art_decode.h"
 #include "assets/assets.h"
@@ -99,6 +103,53 @@ TEST(LogoFile, DecodesAsTheIntroLoadsIt)
     for (int x = 0; x < WIDTH; x++)
         lit += decoded_pixel(image, x, HEIGHT / 2)[0] != 0;
     EXPECT_GT(lit, WIDTH / 4);
+}
+
+// The program icon make-logo draws from the logo's source, at the sizes the menu entry ships: a
+// square of the asked size, the letter in the logo's own colours on a transparent ground,
+// centred and filling most of it.
+TEST(LogoIcon, IsTheLetterInTheLogosColoursCentredOnATransparentSquare)
+{
+    std::string dir = "/tmp/intro-icon-test.XXXXXX";
+    ASSERT_NE(mkdtemp(dir.data()), nullptr);
+    for (int size : {32, 64, 128, 256}) {
+        SCOPED_TRACE(size);
+        std::string png = dir + "/icon.png";
+        std::string command = std::string(MAKE_LOGO_PATH) + " " + LOGO_TXT_PATH + " --icon " +
+                              std::to_string(size) + " " + png;
+        ASSERT_EQ(std::system(command.c_str()), 0);
+        int width = 0, height = 0, channels = 0;
+        uint8_t* rgba = stbi_load(png.c_str(), &width, &height, &channels, 4);
+        ASSERT_NE(rgba, nullptr);
+        EXPECT_EQ(channels, 4);
+        ASSERT_TRUE(width == size && height == size);
+        int left = size, right = -1, top = size, bottom = -1;
+        for (int y = 0; y < size; y++) {
+            for (int x = 0; x < size; x++) {
+                const uint8_t* pixel = &rgba[(static_cast<size_t>(y) * size + x) * 4];
+                if (pixel[3] == 0) continue;
+                ASSERT_EQ(pixel[3], 255) << x << "," << y;
+                bool in_palette = false;
+                for (int i = 1; i < COLOURS; i++) {
+                    Rgb c = palette_colour(i);
+                    in_palette |= c.r == pixel[0] && c.g == pixel[1] && c.b == pixel[2];
+                }
+                ASSERT_TRUE(in_palette) << x << "," << y;
+                left = std::min(left, x);
+                right = std::max(right, x);
+                top = std::min(top, y);
+                bottom = std::max(bottom, y);
+            }
+        }
+        stbi_image_free(rgba);
+        int margin = size / 16;
+        EXPECT_TRUE(left >= margin && top >= margin && right < size - margin &&
+                    bottom < size - margin);
+        EXPECT_LE(std::abs(left - (size - 1 - right)), 1);
+        EXPECT_LE(std::abs(top - (size - 1 - bottom)), 1);
+        EXPECT_GE(bottom - top + 1, size * 2 / 3);
+    }
+    std::system(("rm -rf '" + dir + "'").c_str());
 }
 
 } // namespace

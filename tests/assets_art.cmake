@@ -5,6 +5,9 @@ intro_add_test(asset_art_tests
     ${CMAKE_CURRENT_LIST_DIR}/asset_art_font.cpp
     ${CMAKE_CURRENT_LIST_DIR}/asset_art_logo.cpp)
 target_link_libraries(asset_art_tests PRIVATE intro_assets)
+target_compile_definitions(asset_art_tests PRIVATE MAKE_LOGO_PATH="$<TARGET_FILE:make-logo>"
+                           LOGO_TXT_PATH="${PROJECT_SOURCE_DIR}/assets/logo.txt")
+add_dependencies(asset_art_tests make-logo)
 
 # Each generator writes into the build tree (previews included, never into assets/), and the
 # result must equal the committed file.
@@ -44,3 +47,15 @@ art_broken_source(logo_unknown_letter logo "word CALVORNA" "word CALVORNAS"
     "make-logo: .*the word uses letter S, which is not drawn")
 art_broken_source(logo_recipe_line_missing logo "\nslant 8" "\n"
     "make-logo: .*the recipe has no \"slant\" line")
+
+# Icon sizes the generator refuses.
+foreach(size 15 1025 64px)
+    add_test(NAME asset_art.logo_icon_size_${size}
+        COMMAND make-logo ${PROJECT_SOURCE_DIR}/assets/logo.txt --icon ${size} ${art_out}/icon.png)
+    set_tests_properties(asset_art.logo_icon_size_${size} PROPERTIES
+        PASS_REGULAR_EXPRESSION "make-logo: bad icon size \"${size}\"")
+endforeach()
+add_test(NAME asset_art.logo_icon_too_small
+    COMMAND make-logo ${PROJECT_SOURCE_DIR}/assets/logo.txt --icon 16 ${art_out}/icon.png)
+set_tests_properties(asset_art.logo_icon_too_small PROPERTIES
+    PASS_REGULAR_EXPRESSION "make-logo: .*the letter does not fit in an icon of 16 pixels")

@@ -325,9 +325,22 @@ TEST_F(RenderTool, ExplainsBadArgumentsWithStatus2)
         EXPECT_EQ(r.status, 2);
         EXPECT_NE(r.err.find("usage: intro-render"), std::string::npos) << r.err;
     }
-    ToolRun help = run("--help");
-    EXPECT_EQ(help.status, 0);
-    EXPECT_NE(help.out.find("usage: intro-render"), std::string::npos);
+}
+
+TEST_F(RenderTool, PrintsHelpAndVersionOnStandardOutput)
+{
+    for (const char* option : {"--help", "-h"}) {
+        SCOPED_TRACE(option);
+        ToolRun help = run(option);
+        EXPECT_EQ(help.status, 0);
+        EXPECT_EQ(help.err, "");
+        EXPECT_EQ(help.out.rfind("usage: intro-render", 0), 0u) << help.out;
+        EXPECT_NE(help.out.find("--version "), std::string::npos) << help.out;
+    }
+    ToolRun version = run("--version");
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.err, "");
+    EXPECT_EQ(version.out, "intro-render " INTRO_VERSION "\n");
 }
 
 // ---- rendering ----
@@ -468,9 +481,12 @@ TEST_F(RenderTool, ReportsFailedWritesWithStatus1)
         EXPECT_EQ(r.status, 1);
         EXPECT_EQ(line_count(r.err), 1) << r.err;
     }
-    ToolRun dump = run("--dump " + file, "/dev/full");
-    EXPECT_EQ(dump.status, 1);
-    EXPECT_NE(dump.err.find("standard output"), std::string::npos) << dump.err;
+    for (const std::string& arguments : {"--dump " + file, std::string("--help")}) {
+        SCOPED_TRACE(arguments);
+        ToolRun r = run(arguments, "/dev/full");
+        EXPECT_EQ(r.status, 1);
+        EXPECT_NE(r.err.find("standard output"), std::string::npos) << r.err;
+    }
 }
 
 } // namespace

@@ -7,18 +7,7 @@ cd "$(dirname "$0")/.."
 source tools/setup.sh
 started=$SECONDS
 
-# The :arm64 packages need the architecture added to dpkg first.
-if ! dpkg --print-foreign-architectures | grep -qx arm64; then
-    if [ "$(id -u)" -ne 0 ]; then
-        echo "The arm64 architecture is not set up. Add it with:" >&2
-        echo "sudo dpkg --add-architecture arm64 && sudo apt-get update"
-        ensure_packages tools/packages-run.txt tools/packages-test.txt tools/packages-aarch64.txt
-        exit 1
-    fi
-    echo "Adding the arm64 architecture" >&2
-    dpkg --add-architecture arm64
-fi
-ensure_packages tools/packages-run.txt tools/packages-test.txt tools/packages-aarch64.txt
+ensure_arm64_packages tools/packages-run.txt tools/packages-test.txt
 
 # The x86-64 side of the comparison: the reference renderer, the fixture writer and the
 # screenshot checks.

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds everything and runs every test: in a normal build and
 # in a build with AddressSanitizer and UndefinedBehaviorSanitizer, the audio-thread tests
-# under ThreadSanitizer, two minutes of fuzzing, and the AArch64 cross build under qemu.
+# under ThreadSanitizer, two minutes of fuzzing, the AArch64 cross build under qemu, and the
+# Debian packages of both architectures.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source tools/setup.sh
@@ -25,4 +26,6 @@ bash tools/tsan.sh
 
 bash tools/fuzz.sh
 bash tools/cross.sh
+bash tools/package.sh
+bash tests/package/packages.sh build/packages build/release/bin/intro-headless-check
 echo "All tests passed."

@@ -93,9 +93,10 @@ bool write_file(const char* path, const std::vector<uint8_t>& bytes)
     return !file.fail();
 }
 
-bool write_png(const char* path, int width, int height, const std::vector<uint8_t>& rgb)
+bool write_png(const char* path, int width, int height, const std::vector<uint8_t>& pixels,
+               int components)
 {
-    return stbi_write_png(path, width, height, 3, rgb.data(), width * 3) != 0;
+    return stbi_write_png(path, width, height, components, pixels.data(), width * components) != 0;
 }
 
 int fail(const char* tool, const std::string& message)

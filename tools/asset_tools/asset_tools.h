@@ -25,8 +25,9 @@ std::vector<uint8_t> bmp_headers(int width, int height, int bits_per_pixel, int 
 
 bool write_file(const char* path, const std::vector<uint8_t>& bytes);
 
-// An RGB picture, three bytes a pixel, rows top to bottom.
-bool write_png(const char* path, int width, int height, const std::vector<uint8_t>& rgb);
+// A picture of components bytes a pixel (3 for RGB, 4 for RGBA), rows top to bottom.
+bool write_png(const char* path, int width, int height, const std::vector<uint8_t>& pixels,
+               int components = 3);
 
 // Prints "tool: message" on stderr and returns the exit status for a failure.
 int fail(const char* tool, const std::string& message);

@@ -16,7 +16,24 @@ constexpr const char* USAGE =
     "       intro-render --dump [FILE]\n"
     "       intro-render [FILE] (--seconds S | --frames N) [--out OUT.wav | --out OUT.f32]\n"
     "                    [--trace TRACE.tsv]\n"
+    "       intro-render --help | --version\n"
     "Without FILE the built-in module is used. A render needs --out, --trace or both.\n";
+
+constexpr const char* OPTIONS =
+    "\n"
+    "Inspects XM, MOD and S3M modules and renders them offline with the intro's engine,\n"
+    "as 48000 Hz stereo 32-bit float.\n"
+    "\n"
+    "  --info         print the format and the sizes the loader counts\n"
+    "  --dump         print the loaded song model, one item a line\n"
+    "  --seconds S    render S seconds (rounded to whole frames)\n"
+    "  --frames N     render N frames\n"
+    "  --out OUT      write the audio: .wav as a float WAV file, .f32 as bare samples\n"
+    "  --trace TSV    write one tab-separated line per tick with the player's state\n"
+    "  -h, --help     print this help and exit\n"
+    "  --version      print the version and exit\n"
+    "\n"
+    "Exit status: 0 on success, 1 on a failure, 2 for bad arguments.\n";
 
 // The largest render whose WAV sizes still fit their 32-bit fields (about 3.1 hours).
 constexpr uint64_t MAX_FRAMES = (0xFFFFFFFFull - 50) / 8;
@@ -128,13 +145,26 @@ int parse_arguments(int argc, char** argv, Arguments& args)
     return 0;
 }
 
+// Standard output may be a full disk or a closed pipe: that is a failure, not a success.
+int finish_output()
+{
+    if (std::fflush(stdout) != 0 || std::ferror(stdout))
+        return failure("standard output", std::strerror(errno));
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
         std::fputs(USAGE, stdout);
-        return 0;
+        std::fputs(OPTIONS, stdout);
+        return finish_output();
+    }
+    if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
+        std::fputs("intro-render " INTRO_VERSION "\n", stdout);
+        return finish_output();
     }
     Arguments args;
     if (int status = parse_arguments(argc, argv, args)) return status;
@@ -152,7 +182,5 @@ int main(int argc, char** argv)
     if (args.mode == MODE_DUMP) error = print_dump(file, stdout);
     if (args.mode == MODE_RENDER) error = render_module(file, args.render);
     if (!error.empty()) return failure(file.name, error);
-    if (std::fflush(stdout) != 0 || std::ferror(stdout))
-        return failure("standard output", std::strerror(errno));
-    return 0;
+    return finish_output();
 }

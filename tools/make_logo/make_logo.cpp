@@ -1,5 +1,6 @@
 // make-logo: draws the group's wordmark from assets/logo.txt (letter shapes as text plus a
-// shading recipe) into the 8-bit paletted logo picture, and optionally an enlarged PNG preview.
+// shading recipe) into the 8-bit paletted logo picture, and optionally an enlarged PNG preview;
+// or the square program icon: the word's first letter, shaded the same way.
 #include <algorithm>
 #include <cstdint>
 #include <string>
@@ -16,6 +17,9 @@ constexpr int PALETTE_SIZE = 20;
 constexpr int BMP_ROW_BYTES = (LOGO_WIDTH + 3) / 4 * 4;
 
 constexpr int PREVIEW_SCALE = 2; // as large as the intro shows it
+
+constexpr int ICON_MIN_SIZE = 16;
+constexpr int ICON_MAX_SIZE = 1024;
 
 struct Colour {
     uint8_t r, g, b;
@@ -263,16 +267,17 @@ bool parse_logo(const std::vector<std::string>& lines, Logo& logo, std::string& 
     return true;
 }
 
-// The word's letters side by side, each drawing character a cell of pixels, leaning right.
-bool draw_letters(const Logo& logo, Canvas& mask, int margin, std::string& error)
+// The letters of word side by side, each drawing character a cell of pixels, leaning right.
+bool draw_letters(const Logo& logo, const std::string& word, int cell, Canvas& mask, int margin,
+                  std::string& error)
 {
     const Recipe& recipe = logo.recipe;
-    if (logo.word.empty()) {
+    if (word.empty()) {
         error = "no \"word\" line";
         return false;
     }
     std::vector<const Letter*> letters;
-    for (char name : logo.word) {
+    for (char name : word) {
         const Letter* letter = find_letter(logo, name);
         if (letter == nullptr) {
             error = std::string("the word uses letter ") + name + ", which is not drawn";
@@ -289,19 +294,18 @@ bool draw_letters(const Logo& logo, Canvas& mask, int margin, std::string& error
         }
         width_cells += static_cast<int>(letter->rows[0].size()) + recipe.gap;
     }
-    int height = static_cast<int>(rows) * recipe.cell;
+    int height = static_cast<int>(rows) * cell;
     int lean = recipe.slant == 0 ? 0 : (height - 1) / recipe.slant;
-    mask = make_canvas(width_cells * recipe.cell + lean + 2 * margin, height + 2 * margin);
+    mask = make_canvas(width_cells * cell + lean + 2 * margin, height + 2 * margin);
     int left = 0;
     for (const Letter* letter : letters) {
         for (int y = 0; y < height; y++) {
             int shift = recipe.slant == 0 ? 0 : (height - 1 - y) / recipe.slant;
-            const std::string& row = letter->rows[y / recipe.cell];
-            for (int x = 0; x < static_cast<int>(row.size()) * recipe.cell; x++)
-                if (row[x / recipe.cell] == '#')
-                    mask.set(margin + (left + x) + shift, margin + y, 1);
+            const std::string& row = letter->rows[y / cell];
+            for (int x = 0; x < static_cast<int>(row.size()) * cell; x++)
+                if (row[x / cell] == '#') mask.set(margin + (left + x) + shift, margin + y, 1);
         }
-        left += (static_cast<int>(letter->rows[0].size()) + recipe.gap) * recipe.cell;
+        left += (static_cast<int>(letter->rows[0].size()) + recipe.gap) * cell;
     }
     return true;
 }
@@ -366,29 +370,42 @@ Canvas shade(const Logo& logo, const Canvas& mask, int margin)
     return picture;
 }
 
-// Centres everything that is not black in the logo picture.
-bool place(const Canvas& picture, Canvas& logo_picture, std::string& error)
+// The smallest rectangle that holds everything that is not black; right < 0 when all is black.
+struct Bounds {
+    int left, right, top, bottom;
+    int width() const { return right - left + 1; }
+    int height() const { return bottom - top + 1; }
+};
+
+Bounds drawn_bounds(const Canvas& picture)
 {
-    int left = picture.width, right = -1, top = picture.height, bottom = -1;
+    Bounds bounds{picture.width, -1, picture.height, -1};
     for (int y = 0; y < picture.height; y++) {
         for (int x = 0; x < picture.width; x++) {
             if (picture.at(x, y) == 0) continue;
-            left = std::min(left, x);
-            right = std::max(right, x);
-            top = std::min(top, y);
-            bottom = std::max(bottom, y);
+            bounds.left = std::min(bounds.left, x);
+            bounds.right = std::max(bounds.right, x);
+            bounds.top = std::min(bounds.top, y);
+            bounds.bottom = std::max(bounds.bottom, y);
         }
     }
-    int width = right - left + 1, height = bottom - top + 1;
-    if (right < 0 || width > LOGO_WIDTH || height > LOGO_HEIGHT) {
+    return bounds;
+}
+
+// Centres everything that is not black in the logo picture.
+bool place(const Canvas& picture, Canvas& logo_picture, std::string& error)
+{
+    Bounds drawn = drawn_bounds(picture);
+    int width = drawn.width(), height = drawn.height();
+    if (drawn.right < 0 || width > LOGO_WIDTH || height > LOGO_HEIGHT) {
         error = "the wordmark is " + std::to_string(std::max(width, 0)) + " x " +
                 std::to_string(std::max(height, 0)) + " pixels; it must fit in 302 x 64";
         return false;
     }
     logo_picture = make_canvas(LOGO_WIDTH, LOGO_HEIGHT);
-    int dx = (LOGO_WIDTH - width) / 2 - left, dy = (LOGO_HEIGHT - height) / 2 - top;
-    for (int y = top; y <= bottom; y++)
-        for (int x = left; x <= right; x++)
+    int dx = (LOGO_WIDTH - width) / 2 - drawn.left, dy = (LOGO_HEIGHT - height) / 2 - drawn.top;
+    for (int y = drawn.top; y <= drawn.bottom; y++)
+        for (int x = drawn.left; x <= drawn.right; x++)
             logo_picture.set(x + dx, y + dy, picture.at(x, y));
     return true;
 }
@@ -426,22 +443,79 @@ bool write_preview(const char* path, const Logo& logo, const Canvas& picture)
     return write_png(path, width, height, rgb);
 }
 
+// The icon: the word's first letter, shaded as in the wordmark, on a transparent square. It is
+// drawn at the largest cell size up to the wordmark's that fits inside a margin of a sixteenth
+// of the side, then enlarged by whole pixels, so that it keeps the wordmark's pixel look.
+bool draw_icon(const Logo& logo, int size, int margin, std::vector<uint8_t>& rgba,
+               std::string& error)
+{
+    int room = size - 2 * (size / 16);
+    Canvas picture{};
+    Bounds drawn{};
+    for (int cell = logo.recipe.cell; cell >= 1; cell--) {
+        Canvas mask{};
+        if (!draw_letters(logo, logo.word.substr(0, 1), cell, mask, margin, error)) return false;
+        picture = shade(logo, mask, margin);
+        drawn = drawn_bounds(picture);
+        if (drawn.width() <= room && drawn.height() <= room) break;
+    }
+    if (drawn.right < 0) {
+        error = "the word's first letter draws nothing";
+        return false;
+    }
+    if (drawn.width() > room || drawn.height() > room) {
+        error = "the letter does not fit in an icon of " + std::to_string(size) + " pixels";
+        return false;
+    }
+    int scale = room / std::max(drawn.width(), drawn.height());
+    int left = (size - drawn.width() * scale) / 2, top = (size - drawn.height() * scale) / 2;
+    rgba.assign(static_cast<size_t>(size) * size * 4, 0);
+    for (int y = 0; y < drawn.height() * scale; y++) {
+        for (int x = 0; x < drawn.width() * scale; x++) {
+            int index = picture.at(drawn.left + x / scale, drawn.top + y / scale);
+            if (index == 0) continue; // black is the ground, left transparent
+            const Colour& colour = logo.palette[index];
+            uint8_t* pixel = &rgba[(static_cast<size_t>(top + y) * size + left + x) * 4];
+            pixel[0] = colour.r;
+            pixel[1] = colour.g;
+            pixel[2] = colour.b;
+            pixel[3] = 255;
+        }
+    }
+    return true;
+}
+
 constexpr const char* TOOL = "make-logo";
 
 } // namespace
 
 int main(int argc, char** argv)
 {
-    const char* usage = "usage: make-logo LOGO_TXT OUT_BMP [--preview OUT_PNG]";
-    if (argc != 3 && !(argc == 5 && std::string(argv[3]) == "--preview")) return fail(TOOL, usage);
+    const char* usage = "usage: make-logo LOGO_TXT OUT_BMP [--preview OUT_PNG]\n"
+                        "       make-logo LOGO_TXT --icon SIZE OUT_PNG";
+    bool icon = argc == 5 && std::string(argv[2]) == "--icon";
+    if (argc != 3 && !icon && !(argc == 5 && std::string(argv[3]) == "--preview"))
+        return fail(TOOL, usage);
+    int icon_size = 0;
+    if (icon && !parse_number(argv[3], ICON_MIN_SIZE, ICON_MAX_SIZE, icon_size))
+        return fail(TOOL, std::string("bad icon size \"") + argv[3] + "\": give 16 to 1024 pixels");
     std::vector<std::string> lines;
     if (!read_lines(argv[1], lines)) return fail(TOOL, std::string("cannot read ") + argv[1]);
     Logo logo{};
     std::string error;
     int margin = MAX_REACH + 1;
+    if (!parse_logo(lines, logo, error) || !check_recipe(logo, error))
+        return fail(TOOL, std::string(argv[1]) + ": " + error);
+    if (icon) {
+        std::vector<uint8_t> rgba;
+        if (!draw_icon(logo, icon_size, margin, rgba, error))
+            return fail(TOOL, std::string(argv[1]) + ": " + error);
+        if (!write_png(argv[4], icon_size, icon_size, rgba, 4))
+            return fail(TOOL, std::string("cannot write ") + argv[4]);
+        return 0;
+    }
     Canvas mask{}, logo_picture{};
-    if (!parse_logo(lines, logo, error) || !check_recipe(logo, error) ||
-        !draw_letters(logo, mask, margin, error) ||
+    if (!draw_letters(logo, logo.word, logo.recipe.cell, mask, margin, error) ||
         !place(shade(logo, mask, margin), logo_picture, error))
         return fail(TOOL, std::string(argv[1]) + ": " + error);
     if (!write_file(argv[2], encode_bmp(logo, logo_picture)))
