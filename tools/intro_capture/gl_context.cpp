@@ -74,15 +74,3 @@ std::string create_gl_context()
         return egl_failure("eglMakeCurrent");
     return "";
 }
-
-// Mesa's worker threads and caches are let go before the process ends.
-void destroy_gl_context()
-{
-    if (gl.display == EGL_NO_DISPLAY) return;
-    eglMakeCurrent(gl.display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
-    if (gl.context != EGL_NO_CONTEXT) eglDestroyContext(gl.display, gl.context);
-    if (gl.surface != EGL_NO_SURFACE) eglDestroySurface(gl.display, gl.surface);
-    eglTerminate(gl.display);
-    eglReleaseThread();
-    gl = GlContext{};
-}

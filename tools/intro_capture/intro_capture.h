@@ -34,9 +34,9 @@ extern const char USAGE[];
 std::string parse_arguments(int argc, char** argv, CaptureRequest& request);
 
 // The GL context: Mesa's surfaceless EGL platform, drawing into a pbuffer of the picture's
-// size. Returns an empty string, or why there is no context.
+// size. Returns an empty string, or why there is no context. Like the intro's window, it
+// lasts until the process ends: the driver stays loaded, and what it keeps is still its own.
 std::string create_gl_context();
-void destroy_gl_context();
 
 // The offline driver: the intro's start-up without window or sound, a frame clock that reads
 // frame n / fps, and a player that has rendered exactly the music up to that time.

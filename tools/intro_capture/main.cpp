@@ -137,7 +137,6 @@ int main(int argc, char** argv)
     if (error.empty())
         error = still ? capture_still(request)
                       : capture_video(request, video_frames(request, pass_frames));
-    destroy_gl_context();
     if (interrupted_by != 0) end_interrupted(request.out_path);
     if (!error.empty()) return failure(error);
     if (std::string commit_error = commit_output(); !commit_error.empty())
