@@ -10,7 +10,8 @@ set(check $<TARGET_FILE:intro-headless-check>)
 
 add_test(NAME capture_lossless
          COMMAND bash ${capture_tests}/lossless.sh ${capture} $<TARGET_FILE:intro-render> ${check})
-set_tests_properties(capture_lossless PROPERTIES LABELS capture)
+# ffmpeg encodes with threads of its own.
+set_tests_properties(capture_lossless PROPERTIES LABELS capture PROCESSORS 3)
 
 foreach(scene opening presents release credits greetings)
     add_test(NAME capture_still_${scene}
@@ -21,7 +22,7 @@ foreach(scene opening presents release credits greetings)
 endforeach()
 
 add_test(NAME capture_formats COMMAND bash ${capture_tests}/formats.sh ${capture})
-set_tests_properties(capture_formats PROPERTIES LABELS capture)
+set_tests_properties(capture_formats PROPERTIES LABELS capture PROCESSORS 3)
 
 add_test(NAME capture_failures COMMAND bash ${capture_tests}/failures.sh ${capture})
 set_tests_properties(capture_failures PROPERTIES LABELS capture)

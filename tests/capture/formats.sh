@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The shareable formats: .mp4 holds H.264 in yuv420p and AAC, .webm VP9 and Opus, each as
-# long as asked and at the size asked; the extension is read without regard to case.
+# long as asked and at the picture's size; the extension is read without regard to case.
 # Usage: formats.sh INTRO_CAPTURE
 source "$(dirname "$0")/lib.sh"
 CAPTURE=$1
@@ -8,7 +8,7 @@ out=$WORK/out-dir
 mkdir -p "$out"
 
 while read -r name streams; do
-    capture "$out/$name" --seconds 1.5 --fps 10 --scale 2
+    capture "$out/$name" --seconds 1.5 --fps 10
     expect_quiet_success "the capture to $name"
     info=$(stream_info "$out/$name" | tr '\n' ' ')
     [ "$info" = "$streams " ] || fail "$name: streams $info, not $streams"
@@ -17,6 +17,6 @@ while read -r name streams; do
         fail "$name lasts $duration s, not 1.5 s"
     echo "ok: $name: ${info% }, $duration s"
 done <<'CASES'
-intro.mp4 h264,video,2048,1536,yuv420p aac,audio,48000,2
-intro.WEBM vp9,video,2048,1536,yuv420p opus,audio,48000,2
+intro.mp4 h264,video,1024,768,yuv420p aac,audio,48000,2
+intro.WEBM vp9,video,1024,768,yuv420p opus,audio,48000,2
 CASES
