@@ -1,5 +1,6 @@
-// The application shell: start-up in its fixed order, the frame loop, the frame clock,
-// the two keys and the display mode. Every way out of the program is here.
+// The application shell: start-up in its fixed order, the frame loop, the two keys and the
+// display mode; it drives the picture with the window layer's clock. Every way out of the
+// program is here.
 #pragma once
 
 #include <GLFW/glfw3.h>
@@ -8,19 +9,9 @@
 #include <cstdint>
 
 #include "module/model.h"
+#include "scene/scene.h" // the window is the picture's size
 
-constexpr int WINDOW_WIDTH = 1024;
-constexpr int WINDOW_HEIGHT = 768;
 constexpr const char* WINDOW_TITLE = "Calvorna - Orbalith Factory Image #2";
-
-// Seconds since the window layer started, taken once per frame before anything is drawn.
-struct FrameClock {
-    float time;
-    float delta; // this frame's time minus the previous frame's
-};
-extern FrameClock frame_clock;
-
-void refresh_frame_clock();
 
 struct Shell {
     GLFWwindow* window;

@@ -35,14 +35,6 @@ GLFWwindow* create_window()
     return glfwCreateWindow(WINDOW_WIDTH, WINDOW_HEIGHT, WINDOW_TITLE, monitor, nullptr);
 }
 
-void set_resting_gl_state()
-{
-    glEnable(GL_CULL_FACE);
-    glCullFace(GL_BACK);
-    glFrontFace(GL_CCW);
-    glEnable(GL_DEPTH_TEST);
-}
-
 } // namespace
 
 Player* load_module()

@@ -236,7 +236,7 @@ struct Channel {
     uint8_t key_on;
 };
 
-// The header of the block: the song data, then the playback timing fields.
+// The header of the block: the song data, then the playback state.
 // The arrays follow the header in the order of the pointers' allocation:
 // channels, instruments, samples, patterns, sample_data, slots, row_visits.
 struct Player {
@@ -265,8 +265,9 @@ struct Player {
     uint8_t amiga_periods;        // 1: Amiga period scale, 0: linear frequency scale
     uint8_t fast_volume_slides;   // 1: shared volume slides also act on a row's first tick
 
-    // Playback timing.
+    // Playback state.
     uint32_t tick_countdown; // in 1/8192 output frames
+    uint32_t random_state;   // the random waveform's generator: 0 in a new block, never reset
     uint16_t output_rate;
     uint16_t order_position; // shared with the window thread: use the accessors below
     uint8_t current_tick;

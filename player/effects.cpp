@@ -68,7 +68,7 @@ void retrigger_every(Player& player, Channel& channel, uint8_t ticks)
     if (ticks == 0 || player.current_tick % ticks != 0) return;
     restart_instrument(channel);
     trigger_note(player, channel);
-    instrument_tick(channel);
+    instrument_tick(player, channel);
 }
 
 void delayed_cell(Player& player, Channel& channel, uint8_t tick)
@@ -79,7 +79,7 @@ void delayed_cell(Player& player, Channel& channel, uint8_t tick)
         restart_instrument(channel);
         trigger_note(player, channel);
     }
-    instrument_tick(channel);
+    instrument_tick(player, channel);
 }
 
 } // namespace
@@ -168,7 +168,7 @@ void volume_column_tick(Player& player, Channel& channel)
     case VOLUME_VIBRATO:
         set_nibbles(channel.vibrato_param, value);
         channel.vibrato_from_effect = 0;
-        vibrato(channel);
+        vibrato(player, channel);
         break;
     case VOLUME_PANNING_LEFT: slide_volume(channel.panning, value, 255); break;
     case VOLUME_PANNING_RIGHT:
@@ -205,19 +205,19 @@ void effect_tick(Player& player, Channel& channel)
     case EFFECT_FINE_VIBRATO:
         set_nibbles(channel.vibrato_param, param);
         channel.vibrato_from_effect = 1;
-        vibrato(channel);
+        vibrato(player, channel);
         break;
     case EFFECT_VIBRATO_VOLUME_SLIDE:
         channel.vibrato_from_effect = 1;
-        vibrato(channel);
+        vibrato(player, channel);
         volume_slide(channel, param);
         break;
     case EFFECT_TREMOLO:
         set_nibbles(channel.tremolo_param, param);
-        tremolo(channel, channel.tremolo_param);
+        tremolo(player, channel, channel.tremolo_param);
         break;
     case EFFECT_TREMOLO_SHARED:
-        tremolo(channel, shared);
+        tremolo(player, channel, shared);
         // Halved with the sign kept, rounding toward minus infinity.
         channel.volume_offset = static_cast<int8_t>(channel.volume_offset >> 1);
         break;
@@ -242,7 +242,7 @@ void effect_tick(Player& player, Channel& channel)
     case EFFECT_VIBRATO_VOLUME_SLIDE_SHARED:
         if (!is_coarse_shared_slide(shared)) break;
         channel.vibrato_from_effect = 1;
-        vibrato(channel);
+        vibrato(player, channel);
         shared_volume_slide(channel);
         break;
     case EFFECT_TONE_PORTA_VOLUME_SLIDE_SHARED:

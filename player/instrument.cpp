@@ -2,8 +2,6 @@
 // volume and panning envelopes.
 #include "internal.h"
 
-uint32_t random_state = 0;
-
 namespace {
 
 // A quarter period of the sine, amplitude 127.
@@ -22,11 +20,11 @@ int8_t sine(uint8_t phase)
     return phase < 128 ? static_cast<int8_t>(-SINE_TABLE[q]) : static_cast<int8_t>(SINE_TABLE[q]);
 }
 
-void auto_vibrato(Channel& channel, const Instrument& instrument)
+void auto_vibrato(Player& player, Channel& channel, const Instrument& instrument)
 {
     const uint16_t t = channel.autovib_ticks;
     const uint8_t phase = static_cast<uint8_t>(instrument.vibrato_rate * t); // mod 256
-    const int32_t wave = waveform(instrument.vibrato_type, phase);
+    const int32_t wave = waveform(player, instrument.vibrato_type, phase);
     int32_t offset = -static_cast<int32_t>(instrument.vibrato_depth) * wave / 128;
     if (t < instrument.vibrato_sweep) offset = offset * t / instrument.vibrato_sweep;
     channel.autovib_offset = static_cast<int8_t>(offset); // a depth above 127 wraps
@@ -46,14 +44,14 @@ void fade_out(Channel& channel, const Instrument& instrument)
 
 } // namespace
 
-int8_t waveform(uint8_t control, uint8_t phase)
+int8_t waveform(Player& player, uint8_t control, uint8_t phase)
 {
     switch (control & ~WAVE_KEEP_PHASE) {
     case WAVE_RAMP_DOWN: return static_cast<int8_t>(255 - phase);
     case WAVE_SQUARE: return phase < 128 ? -128 : 127;
     case WAVE_RANDOM:
-        random_state = random_state * RANDOM_MULTIPLIER + 1; // modulo 2^32
-        return static_cast<int8_t>(random_state & 0xFF);
+        player.random_state = player.random_state * RANDOM_MULTIPLIER + 1; // modulo 2^32
+        return static_cast<int8_t>(player.random_state & 0xFF);
     case WAVE_RAMP_UP: return static_cast<int8_t>(phase);
     default: return sine(phase);
     }
@@ -94,11 +92,11 @@ uint8_t envelope_value(const Channel& channel, const Envelope& envelope, uint16_
     return static_cast<uint8_t>(value);
 }
 
-void instrument_tick(Channel& channel)
+void instrument_tick(Player& player, Channel& channel)
 {
     if (channel.instrument == nullptr) return;
     const Instrument& instrument = *channel.instrument;
-    auto_vibrato(channel, instrument);
+    auto_vibrato(player, channel, instrument);
     fade_out(channel, instrument);
     channel.volume_envelope_value =
         instrument.volume_envelope.point_count != 0

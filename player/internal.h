@@ -29,9 +29,6 @@ constexpr int32_t FINETUNE_PERIOD = SEMITONE_PERIOD / 16;
 // The cell read on every row of an order position that names no pattern.
 extern const PatternSlot EMPTY_SLOT;
 
-// State of the random waveform, shared by every channel and every oscillator.
-extern uint32_t random_state;
-
 inline bool is_key_off(uint8_t note)
 {
     return (note & NOTE_OFF) != 0;
@@ -61,17 +58,19 @@ void slide_period(Channel& channel, int16_t delta, PeriodSlide mode);
 void tone_portamento(const Player& player, Channel& channel);
 void round_to_semitone(const Player& player, Channel& channel);
 void arpeggio(const Player& player, Channel& channel, uint8_t param);
-void vibrato(Channel& channel);
-void tremolo(Channel& channel, uint8_t param);
+void vibrato(Player& player, Channel& channel);
+void tremolo(Player& player, Channel& channel, uint8_t param);
 void tremor(Channel& channel, uint8_t param);
 void multi_retrig(Player& player, Channel& channel, uint8_t param);
 void shared_volume_slide(Channel& channel);
 void loop_step(Player& player, Channel& channel, uint8_t count);
 
 // Instrument processing (instrument.cpp).
-int8_t waveform(uint8_t control, uint8_t phase);
+// The random waveform draws from the Player's random_state, which every channel and every
+// oscillator of that Player shares.
+int8_t waveform(Player& player, uint8_t control, uint8_t phase);
 uint8_t envelope_value(const Channel& channel, const Envelope& envelope, uint16_t& position);
-void instrument_tick(Channel& channel);
+void instrument_tick(Player& player, Channel& channel);
 
 // Mixer, once per tick (mixer.cpp).
 void update_channel_output(const Player& player, Channel& channel);

@@ -100,10 +100,10 @@ void arpeggio(const Player& player, Channel& channel, uint8_t param)
     channel.arpeggio_semitones = first ? high_nibble(param) : low_nibble(param);
 }
 
-void vibrato(Channel& channel)
+void vibrato(Player& player, Channel& channel)
 {
     slide_period(channel, 0, SLIDE_WRAP);
-    const int32_t wave = waveform(channel.vibrato_control, channel.vibrato_pos);
+    const int32_t wave = waveform(player, channel.vibrato_control, channel.vibrato_pos);
     channel.vibrato_pos =
         static_cast<uint8_t>(channel.vibrato_pos + high_nibble(channel.vibrato_param) * 4);
     const int32_t divisor = channel.slot->effect == EFFECT_FINE_VIBRATO ? 64 : 16;
@@ -111,7 +111,7 @@ void vibrato(Channel& channel)
         static_cast<int8_t>(low_nibble(channel.vibrato_param) * wave / divisor);
 }
 
-void tremolo(Channel& channel, uint8_t param)
+void tremolo(Player& player, Channel& channel, uint8_t param)
 {
     uint8_t phase = channel.tremolo_pos;
     if ((channel.tremolo_control & ~WAVE_KEEP_PHASE) == WAVE_RAMP_DOWN) {
@@ -120,7 +120,7 @@ void tremolo(Channel& channel, uint8_t param)
         if (phase >= 128) phase = mirror(phase);
         if (channel.vibrato_pos >= 128) phase = mirror(phase);
     }
-    const int32_t wave = waveform(channel.tremolo_control, phase);
+    const int32_t wave = waveform(player, channel.tremolo_control, phase);
     channel.tremolo_pos = static_cast<uint8_t>(channel.tremolo_pos + high_nibble(param) * 4);
     channel.volume_offset = static_cast<int8_t>(low_nibble(param) * wave / 32);
 }

@@ -163,7 +163,7 @@ void run_tick(Player& player)
     const bool effects_due = player.current_tick != 0 || player.delay_passes != 0;
     for (uint32_t c = 0; c < player.channel_count; ++c) {
         Channel& channel = player.channels[c];
-        instrument_tick(channel);
+        instrument_tick(player, channel);
         if (effects_due) {
             volume_column_tick(player, channel);
             effect_tick(player, channel);

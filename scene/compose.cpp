@@ -5,11 +5,17 @@
 
 #include <cmath>
 
-#include "app/app.h"
-#include "audio/audio.h"
 #include "scene.h"
 
 SceneState scene;
+
+void set_resting_gl_state()
+{
+    glEnable(GL_CULL_FACE);
+    glCullFace(GL_BACK);
+    glFrontFace(GL_CCW);
+    glEnable(GL_DEPTH_TEST);
+}
 
 void read_music_position()
 {

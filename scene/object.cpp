@@ -6,7 +6,6 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "app/app.h"
 #include "scene.h"
 
 ObjectState object = {nullptr, true};

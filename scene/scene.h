@@ -1,10 +1,30 @@
 // The picture: textures and glyphs, the frame composition and its schedule, the text pages,
-// the sine scroller, the starfield and the lit object. All of it runs on the main thread.
+// the sine scroller, the starfield and the lit object. All of it runs on the thread that
+// holds the GL context; what it needs from its driver is in driver.h.
 #pragma once
 
 #include <cstdint>
 
+#include "driver.h"
 #include "module/model.h"
+
+// The size of the picture and of every viewport; the intro's window has this size.
+constexpr int WINDOW_WIDTH = 1024;
+constexpr int WINDOW_HEIGHT = 768;
+
+// The driver's time, taken once per frame before anything is drawn.
+struct FrameClock {
+    float time;
+    float delta; // this frame's time minus the previous frame's
+};
+extern FrameClock frame_clock;
+
+// The first step of every frame: the new time from driver_time, and the delta to the last.
+void refresh_frame_clock();
+
+// Back-face culling of counter-clockwise front faces and the depth test: the state every
+// layer starts from and returns to.
+void set_resting_gl_state();
 
 // Textures and glyphs.
 

@@ -5,7 +5,6 @@
 #include <cmath>
 #include <cstring>
 
-#include "app/app.h"
 #include "scene.h"
 
 ScrollerState scroller = {nullptr, 0, 0.0f, 0.0f, 90.0f};

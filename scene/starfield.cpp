@@ -4,7 +4,6 @@
 
 #include <cstdlib>
 
-#include "app/app.h"
 #include "scene.h"
 
 StarfieldState starfield;

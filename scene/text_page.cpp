@@ -5,7 +5,6 @@
 #include <cmath>
 #include <cstring>
 
-#include "app/app.h"
 #include "scene.h"
 
 TextPageState text_page = {nullptr, nullptr, 0, 0, 0.0f, 0.0f, 0.0f, 1.0f, 0.0f};

@@ -109,7 +109,7 @@ void draw_glyph(uint8_t code, int scale, float x, float y)
 {
     if (textures.font_texture == nullptr) {
         textures.font_texture = load_texture(FONT_BMP, static_cast<int>(FONT_BMP_SIZE));
-        if (textures.font_texture == nullptr) std::exit(1); // no text can be shown
+        if (textures.font_texture == nullptr) font_texture_failed();
     }
     int column = code % FONT_COLUMNS;
     int row = code / FONT_COLUMNS;

@@ -19,12 +19,13 @@ set_source_files_properties(${headless}/stb_image.cpp PROPERTIES COMPILE_OPTIONS
 add_test(NAME intro_exit_status
          COMMAND bash ${headless}/exit_status.sh $<TARGET_FILE:intro> $<TARGET_FILE:intro-refused-module>)
 
-intro_add_test(intro_layout_test intro_layout_test.cpp)
-target_link_libraries(intro_layout_test PRIVATE intro_shell)
+# The picture's unit tests drive it themselves: they set the frame clock, and no music plays.
+intro_add_test(intro_layout_test intro_layout_test.cpp scene_test_driver.cpp)
+target_link_libraries(intro_layout_test PRIVATE intro_scene intro_shell)
 
 # Drawing tests open a window on an X server of their own.
-intro_add_test(intro_drawing_test intro_drawing_test.cpp intro_gl_context.cpp)
-target_link_libraries(intro_drawing_test PRIVATE intro_shell)
+intro_add_test(intro_drawing_test intro_drawing_test.cpp intro_gl_context.cpp scene_test_driver.cpp)
+target_link_libraries(intro_drawing_test PRIVATE intro_scene glfw)
 
 set(font ${PROJECT_SOURCE_DIR}/assets/font.bmp)
 set(logo ${PROJECT_SOURCE_DIR}/assets/logo.bmp)

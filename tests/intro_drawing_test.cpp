@@ -8,7 +8,6 @@
 #include <cmath>
 #include <cstring>
 
-#include "app/app.h"
 #include "intro_gl_context.h"
 #include "scene/scene.h"
 

@@ -1,6 +1,6 @@
 # The AArch64 build against the x86-64 one: a cross build given the host's executables
-# (INTRO_HOST_BIN_DIR) adds the parity check and the first-scene test, labelled "aarch64" and
-# started first because they take longest. The engine's own unit tests carry the label "engine".
+# (INTRO_HOST_BIN_DIR) adds the parity check, the first-scene test and the capture's still,
+# labelled "aarch64" and started first because they take longest. The engine's own unit tests carry the label "engine".
 set(parity ${CMAKE_CURRENT_SOURCE_DIR}/parity)
 
 if(NOT CMAKE_CROSSCOMPILING OR NOT INTRO_HOST_BIN_DIR)
@@ -20,4 +20,12 @@ if(TARGET intro)
                 ${INTRO_HOST_BIN_DIR}/intro-headless-check ${PROJECT_SOURCE_DIR}/assets/font.bmp
                 ${PROJECT_SOURCE_DIR}/assets/logo.bmp ${CMAKE_CROSSCOMPILING_EMULATOR})
     set_tests_properties(aarch64_first_scene PROPERTIES LABELS aarch64 TIMEOUT 300 COST 90)
+endif()
+
+if(TARGET intro-capture)
+    add_test(NAME aarch64_capture_still
+        COMMAND bash ${parity}/capture_still.sh $<TARGET_FILE:intro-capture>
+                ${INTRO_HOST_BIN_DIR}/intro-capture ${INTRO_HOST_BIN_DIR}/intro-headless-check
+                ${CMAKE_CROSSCOMPILING_EMULATOR})
+    set_tests_properties(aarch64_capture_still PROPERTIES LABELS aarch64 TIMEOUT 300 COST 30)
 endif()

@@ -23,6 +23,7 @@ Envelope make_envelope(std::initializer_list<EnvelopePoint> points, uint8_t sust
 
 // A channel holding a restarted note of instrument, key held.
 struct InstrumentRig {
+    Player player{};
     Instrument instrument{};
     Channel channel{};
 
@@ -36,7 +37,7 @@ struct InstrumentRig {
     {
         std::vector<int> values;
         for (int i = 0; i < ticks; ++i) {
-            instrument_tick(channel);
+            instrument_tick(player, channel);
             values.push_back(channel.volume_envelope_value);
         }
         return values;
@@ -134,12 +135,12 @@ TEST(PlayerEnvelopes, FadeoutAfterKeyOff)
     for (const Case& c : cases) {
         InstrumentRig rig;
         rig.instrument.fadeout = c.fadeout;
-        instrument_tick(rig.channel);
+        instrument_tick(rig.player, rig.channel);
         EXPECT_EQ(rig.channel.fade, 32767);
         rig.channel.key_on = 0;
         std::vector<int> fades;
         for (size_t i = 0; i < c.fades.size(); ++i) {
-            instrument_tick(rig.channel);
+            instrument_tick(rig.player, rig.channel);
             fades.push_back(rig.channel.fade);
         }
         EXPECT_EQ(fades, c.fades) << c.fadeout;
@@ -149,14 +150,14 @@ TEST(PlayerEnvelopes, FadeoutAfterKeyOff)
 TEST(PlayerEnvelopes, MissingEnvelopesAndMissingInstrument)
 {
     InstrumentRig rig;
-    instrument_tick(rig.channel);
+    instrument_tick(rig.player, rig.channel);
     EXPECT_EQ(rig.channel.volume_envelope_value, 64);
     EXPECT_EQ(rig.channel.panning_envelope_value, 32);
 
     Channel silent{};
     silent.fade = 123;
     silent.volume_envelope_pos = 7;
-    instrument_tick(silent);
+    instrument_tick(rig.player, silent);
     EXPECT_EQ(silent.fade, 123);
     EXPECT_EQ(silent.volume_envelope_pos, 7);
     EXPECT_EQ(silent.autovib_ticks, 0);
@@ -168,7 +169,7 @@ TEST(PlayerEnvelopes, PanningEnvelopeRunsBesideTheVolumeEnvelope)
     rig.instrument.panning_envelope = make_envelope({{0, 0}, {2, 64}});
     std::vector<int> pannings;
     for (int i = 0; i < 4; ++i) {
-        instrument_tick(rig.channel);
+        instrument_tick(rig.player, rig.channel);
         pannings.push_back(rig.channel.panning_envelope_value);
     }
     EXPECT_EQ(pannings, (std::vector<int>{0, 32, 64, 64}));
@@ -194,7 +195,7 @@ TEST(PlayerEnvelopes, AutoVibratoSweepsInAndFollowsItsWave)
         rig.instrument.vibrato_rate = c.rate;
         std::vector<int> offsets;
         for (size_t i = 0; i < c.offsets.size(); ++i) {
-            instrument_tick(rig.channel);
+            instrument_tick(rig.player, rig.channel);
             offsets.push_back(rig.channel.autovib_offset);
         }
         EXPECT_EQ(offsets, c.offsets) << int(c.type) << " " << int(c.depth);
@@ -228,21 +229,23 @@ TEST(PlayerEnvelopes, Waveforms)
         {0x7F, 192, 127},
         {WAVE_SQUARE | WAVE_KEEP_PHASE, 0, -128},
     };
+    Player player{};
     for (const Case& c : cases)
-        EXPECT_EQ(waveform(c.control, c.phase), c.value) << int(c.control) << " " << int(c.phase);
+        EXPECT_EQ(waveform(player, c.control, c.phase), c.value)
+            << int(c.control) << " " << int(c.phase);
 }
 
-TEST(PlayerEnvelopes, RandomWaveformIsOneSequenceForEveryone)
+TEST(PlayerEnvelopes, RandomWaveformIsOneSequenceForEveryUserOfAPlayer)
 {
-    const uint32_t saved = random_state;
-    random_state = 0;
-    EXPECT_EQ(waveform(WAVE_RANDOM, 0), 1);
-    EXPECT_EQ(waveform(WAVE_RANDOM | WAVE_KEEP_PHASE, 200), -10); // 55798
-    EXPECT_EQ(random_state, 55798u);
-    // Auto-vibrato draws from the same state.
     InstrumentRig rig;
+    EXPECT_EQ(waveform(rig.player, WAVE_RANDOM, 0), 1);
+    EXPECT_EQ(waveform(rig.player, WAVE_RANDOM | WAVE_KEEP_PHASE, 200), -10); // 55798
+    EXPECT_EQ(rig.player.random_state, 55798u);
+    // Auto-vibrato draws from the same state.
     rig.instrument.vibrato_type = WAVE_RANDOM;
-    instrument_tick(rig.channel);
-    EXPECT_EQ(random_state, 55798u * 55797u + 1u);
-    random_state = saved;
+    instrument_tick(rig.player, rig.channel);
+    EXPECT_EQ(rig.player.random_state, 55798u * 55797u + 1u);
+    // Another Player starts its own sequence from the beginning.
+    Player other{};
+    EXPECT_EQ(waveform(other, WAVE_RANDOM, 0), 1);
 }

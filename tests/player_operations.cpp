@@ -191,7 +191,7 @@ TEST(PlayerOperations, VibratoOffsetsFollowTheSine)
         rig.channel.vibrato_param = 0x48;
         std::vector<int> offsets;
         for (int i = 0; i < 6; ++i) {
-            vibrato(rig.channel);
+            vibrato(rig.p, rig.channel);
             offsets.push_back(rig.channel.vibrato_offset);
         }
         EXPECT_EQ(offsets, c.offsets) << int(c.effect);
@@ -222,7 +222,7 @@ TEST(PlayerOperations, TremoloOffsetsAndTheRampThatFollowsTheVibrato)
         rig.channel.tremolo_control = c.control;
         rig.channel.tremolo_pos = c.tremolo_pos;
         rig.channel.vibrato_pos = c.vibrato_pos;
-        tremolo(rig.channel, 0x3F);
+        tremolo(rig.p, rig.channel, 0x3F);
         EXPECT_EQ(rig.channel.volume_offset, c.offset)
             << int(c.control) << " " << int(c.tremolo_pos) << " " << int(c.vibrato_pos);
         EXPECT_EQ(rig.channel.tremolo_pos, static_cast<uint8_t>(c.tremolo_pos + 12));

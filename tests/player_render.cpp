@@ -6,6 +6,7 @@
 #include <cmath>
 #include <vector>
 
+#include "player/internal.h"
 #include "player/player.h"
 #include "support/player_builder.h"
 
@@ -143,4 +144,29 @@ TEST(PlayerRender, RenderFrameIsTheClockThenTheMix)
         sound |= a[0] != 0.0f;
     }
     EXPECT_TRUE(sound);
+}
+
+// The song played twice side by side, with random auto-vibrato: each Player draws from a
+// generator of its own, so neither play disturbs the other. start_playback keeps the
+// generator where it is: for a Player it starts once, at 0, when the block is made.
+TEST(PlayerRender, EachPlayerHasItsOwnRandomWaveform)
+{
+    PlayerPtr first = varied_song(0);
+    PlayerPtr second = varied_song(0);
+    for (Player* p : {first.get(), second.get()}) {
+        p->instruments[0].vibrato_type = WAVE_RANDOM;
+        EXPECT_EQ(p->random_state, 0u);
+        start_playback(*p);
+    }
+    for (int i = 0; i < 20000; ++i) {
+        float a[2] = {0.0f, 0.0f};
+        float b[2] = {0.0f, 0.0f};
+        render_frame(*first, a);
+        render_frame(*second, b);
+        ASSERT_EQ(std::bit_cast<uint64_t>(a), std::bit_cast<uint64_t>(b)) << i;
+    }
+    const uint32_t drawn = first->random_state;
+    EXPECT_NE(drawn, 0u);
+    start_playback(*first);
+    EXPECT_EQ(first->random_state, drawn);
 }

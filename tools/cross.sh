@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Installs what is missing, cross-builds the intro, intro-render and the tests for AArch64 into
-# build/aarch64, and runs under qemu the unit tests of the song model, loaders and engine, the
-# parity check against the x86-64 build in build/release, and the first-scene test.
+# Installs what is missing, cross-builds the intro, intro-render, intro-capture and the tests for
+# AArch64 into build/aarch64, and runs under qemu the unit tests of the song model, loaders and
+# engine, the parity check against the x86-64 build in build/release, the first-scene test and
+# the capture's still.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source tools/setup.sh
@@ -9,11 +10,12 @@ started=$SECONDS
 
 ensure_arm64_packages tools/packages-run.txt tools/packages-test.txt
 
-# The x86-64 side of the comparison: the reference renderer, the fixture writer and the
-# screenshot checks.
+# The x86-64 side of the comparison: the reference renderer, the fixture writer, the
+# screenshot checks and the capture program.
 host=build/release
 cmake -S . -B "$host" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$host" -j "$(jobs)" --target intro-render write-fixtures intro-headless-check
+cmake --build "$host" -j "$(jobs)" --target intro-render write-fixtures intro-headless-check \
+    intro-capture
 
 # The same options as the x86-64 build; the benchmarks are not part of the AArch64 run.
 cross=build/aarch64

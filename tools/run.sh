@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds the intro and runs it.
+# Installs what is missing, builds the intro and its capture program, and runs the intro.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source tools/setup.sh
 ensure_packages tools/packages-run.txt
 cmake -S . -B build/release -DCMAKE_BUILD_TYPE=RelWithDebInfo -DINTRO_TESTS=OFF -DINTRO_BENCH=OFF >/dev/null
-cmake --build build/release -j "$(jobs)" --target intro
+cmake --build build/release -j "$(jobs)" --target intro intro-capture
 if [ -z "${DISPLAY:-}" ]; then
-    echo "The intro needs an X11 desktop with OpenGL: no display is set (DISPLAY is empty)."
+    echo "No display is set (DISPLAY is empty): capture the intro to a video instead with" \
+        "build/release/bin/intro-capture intro.mkv (needs ffmpeg)."
     exit 1
 fi
 exec build/release/bin/intro

@@ -4,6 +4,7 @@
 //   intro-headless-check logo SHOT.png LOGO.bmp
 //   intro-headless-check stars|object|scroller|no-scroller SHOT.png
 //   intro-headless-check sound RECORDING.f32 REFERENCE.f32 SECONDS
+//   intro-headless-check enlarged BIG.png SHOT.png K
 #include <stb/stb_image.h>
 
 #include <cstdio>
@@ -220,12 +221,29 @@ int check_sound(const char* recording_path, const char* reference_path, double s
     return 0;
 }
 
+// Every pixel of the shot as a K x K block of the big picture, and nothing else in it.
+int check_enlarged(const Image& big, const Image& shot, int k)
+{
+    if (k < 1 || big.width != shot.width * k || big.height != shot.height * k) {
+        std::fprintf(stderr, "the picture is %dx%d, not %d times %dx%d\n", big.width, big.height, k,
+                     shot.width, shot.height);
+        return 1;
+    }
+    size_t differing = 0;
+    for (int y = 0; y < big.height; y++)
+        for (int x = 0; x < big.width; x++)
+            differing += std::memcmp(big.at(x, y), shot.at(x / k, y / k), 3) != 0 ? 1 : 0;
+    std::printf("enlarged: %zu of %d pixels differ from the shot's\n", differing,
+                big.width * big.height);
+    return differing == 0 ? 0 : 1;
+}
+
 int usage()
 {
     std::fprintf(stderr,
                  "usage: intro-headless-check page SHOT FONT PAGE [AT_LEAST] | logo SHOT LOGO | "
                  "stars|object|scroller|no-scroller SHOT | sound RECORDING REFERENCE "
-                 "SECONDS\n");
+                 "SECONDS | enlarged BIG SHOT K\n");
     return 2;
 }
 
@@ -237,6 +255,13 @@ int main(int argc, char** argv)
     std::string what = argv[1];
     if (what == "sound")
         return argc == 5 ? check_sound(argv[2], argv[3], std::atof(argv[4])) : usage();
+
+    if (what == "enlarged") {
+        Image big, shot;
+        if (argc != 5) return usage();
+        if (!load_image(argv[2], big) || !load_image(argv[3], shot)) return 1;
+        return check_enlarged(big, shot, std::atoi(argv[4]));
+    }
 
     Image shot;
     if (!load_image(argv[2], shot)) return 1;

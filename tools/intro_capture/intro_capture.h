@@ -1,0 +1,105 @@
+// intro-capture's parts: the request from the command line, a GL context without any display,
+// the offline driver of the picture and the music, the encoder process, the PNG writer, the
+// output file that appears only when complete, and the progress bar. Each part reports
+// failure as a message; main turns it into a status.
+#pragma once
+
+#include <csignal>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// What the command line asks for.
+
+enum OutputKind { OUTPUT_MKV, OUTPUT_MP4, OUTPUT_WEBM, OUTPUT_PNG };
+
+constexpr uint32_t DEFAULT_FPS = 60;
+constexpr uint32_t MAX_FPS = 240;
+constexpr uint32_t MAX_SCALE = 4;
+constexpr double MAX_SECONDS = 24 * 60 * 60;
+
+struct CaptureRequest {
+    OutputKind kind = OUTPUT_MKV;
+    const char* out_path = nullptr;
+    uint32_t fps = DEFAULT_FPS;
+    uint32_t scale = 1;
+    bool seconds_given = false;
+    double seconds = 0.0;    // the video's length, when given
+    double still_time = 0.0; // for a still: seconds after the first frame
+};
+
+extern const char USAGE[];
+
+// Returns an empty string, or what is wrong with the arguments.
+std::string parse_arguments(int argc, char** argv, CaptureRequest& request);
+
+// The GL context: Mesa's surfaceless EGL platform, drawing into a pbuffer of the picture's
+// size. Returns an empty string, or why there is no context. Like the intro's window, it
+// lasts until the process ends: the driver stays loaded, and what it keeps is still its own.
+std::string create_gl_context();
+
+// The offline driver: the intro's start-up without window or sound, a frame clock that reads
+// frame n / fps, and a player that has rendered exactly the music up to that time.
+
+struct OfflineIntro {
+    uint32_t fps;
+    uint64_t frame;        // the frame being composed; its time is frame / fps
+    uint64_t music_frames; // audio frames the player has rendered
+    bool playing;          // set by the picture's first frame, as the intro uncorks its stream
+};
+extern OfflineIntro offline;
+
+// Audio frames at 48000 per second that lie before video frame n.
+uint64_t music_frames_before(uint64_t n, uint32_t fps);
+
+// Loads the built-in module and starts the picture as the intro does. Returns an empty
+// string, or what failed.
+std::string start_offline_intro(uint32_t fps);
+// Renders the music on to `frames` audio frames; appends them, interleaved, to `music` when
+// given.
+void render_music_until(uint64_t frames, std::vector<float>* music);
+// Brings the music to frame n's time, keeping nothing it renders on the way, and composes
+// frame n.
+void compose_offline_frame(uint64_t n);
+// The picture just composed, top row first, every pixel enlarged to scale x scale. A pixel
+// is four bytes in memory: blue, green, red and one byte that means nothing.
+void read_picture(uint32_t scale, std::vector<uint32_t>& picture);
+
+// Audio frames of one pass of the built-in song: from its start until the order position
+// first goes back to an earlier one. Found by playing the song in a Player of its own.
+std::string find_song_pass(uint64_t& frames);
+
+// The encoder: the ffmpeg program, found on PATH, reading raw pictures on one pipe and
+// 32-bit float stereo at 48000 Hz on another, writing `path` in the request's format.
+// locate_encoder finds it, or says which package it comes in.
+std::string locate_encoder();
+std::string start_encoder(const CaptureRequest& request, const std::string& path, uint32_t width,
+                          uint32_t height);
+// Queues one frame's picture and music for the encoder and writes what it takes. The picture
+// is taken over; its vector comes back holding a spare buffer, or empty.
+std::string feed_encoder(std::vector<uint32_t>& picture, const std::vector<float>& music);
+// Writes what is queued, closes both pipes and waits for the encoder to finish the file.
+std::string finish_encoder();
+// Ends an encoder that is still running, without waiting for its file.
+void stop_encoder();
+
+// A PNG of a picture as read_picture gives it, written to an open file. Returns an empty
+// string, or the reason it could not be written.
+std::string write_png(int fd, const std::vector<uint32_t>& picture, uint32_t width,
+                      uint32_t height);
+
+// The output appears under its name only when it is complete: it is written to a temporary
+// file beside it and renamed at the end. Returns an empty string, or why it cannot be.
+std::string create_temporary_output(const char* path);
+const std::string& temporary_output_path();
+int temporary_output_fd();
+std::string commit_output();
+// Removes the temporary file, if there is one.
+void discard_output();
+
+// A bar on standard error, only when it is a terminal.
+void show_progress(uint64_t done, uint64_t total);
+void end_progress_line();
+
+// The signal that asked the capture to stop (SIGINT, SIGTERM, SIGHUP), or 0.
+extern volatile std::sig_atomic_t interrupted_by;

@@ -1,0 +1,149 @@
+// intro-capture: the intro as a frame-exact video with its music, or as a still picture,
+// drawn with the intro's own picture and engine on a machine with or without a display.
+// Exit status 0 on success, 1 on any failure, 2 for bad arguments; an interrupted capture
+// ends by the signal that stopped it. Nothing is left behind under the output's name unless
+// the capture is complete.
+#include <signal.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+#include "intro_capture.h"
+#include "player/player.h"
+#include "scene/scene.h"
+
+volatile std::sig_atomic_t interrupted_by = 0;
+
+namespace {
+
+void note_interruption(int signal_number)
+{
+    interrupted_by = signal_number;
+}
+
+// No SA_RESTART: a wait for ffmpeg returns at once and the capture stops.
+void catch_interruptions()
+{
+    struct sigaction action {};
+    action.sa_handler = note_interruption;
+    sigemptyset(&action.sa_mask);
+    for (int signal_number : {SIGINT, SIGTERM, SIGHUP})
+        sigaction(signal_number, &action, nullptr);
+    signal(SIGPIPE, SIG_IGN); // a vanished ffmpeg shows as a failed write, said in words
+}
+
+int usage_error(const std::string& message)
+{
+    std::fprintf(stderr, "intro-capture: %s (see intro-capture --help)\n", message.c_str());
+    return 2;
+}
+
+int failure(const std::string& message)
+{
+    end_progress_line();
+    stop_encoder();
+    discard_output();
+    std::fprintf(stderr, "intro-capture: %s\n", message.c_str());
+    return 1;
+}
+
+// Ends the process by the signal that interrupted it, as a shell expects, once nothing is
+// left behind.
+[[noreturn]] void end_interrupted(const char* out_path)
+{
+    end_progress_line();
+    stop_encoder();
+    discard_output();
+    std::fprintf(stderr, "intro-capture: interrupted; %s not written\n", out_path);
+    int signal_number = interrupted_by;
+    signal(signal_number, SIG_DFL);
+    raise(signal_number);
+    _exit(128 + signal_number);
+}
+
+// The frame shown at time t: the last one composed at or before it. A time that names a
+// frame exactly is taken as that frame, however the decimal was rounded.
+uint64_t frame_at(double seconds, uint32_t fps)
+{
+    return static_cast<uint64_t>(std::floor(seconds * fps + 1e-6));
+}
+
+uint64_t video_frames(const CaptureRequest& request, uint64_t pass_frames)
+{
+    uint64_t frames = request.seconds_given
+                          ? static_cast<uint64_t>(std::llround(request.seconds * request.fps))
+                          : pass_frames * request.fps / PLAYBACK_RATE;
+    return frames > 0 ? frames : 1;
+}
+
+std::string capture_still(const CaptureRequest& request)
+{
+    uint64_t last = frame_at(request.still_time, request.fps);
+    for (uint64_t n = 0; n <= last; n++) {
+        if (interrupted_by != 0) return "interrupted";
+        compose_offline_frame(n);
+        show_progress(n + 1, last + 1);
+    }
+    std::vector<uint32_t> picture;
+    read_picture(request.scale, picture);
+    std::string error = write_png(temporary_output_fd(), picture, WINDOW_WIDTH * request.scale,
+                                  WINDOW_HEIGHT * request.scale);
+    return error.empty() ? "" : "cannot write " + std::string(request.out_path) + ": " + error;
+}
+
+// Each frame goes to the encoder with the music of its own time, up to the next frame.
+std::string capture_video(const CaptureRequest& request, uint64_t frames)
+{
+    std::string error = start_encoder(request, temporary_output_path(),
+                                      WINDOW_WIDTH * request.scale, WINDOW_HEIGHT * request.scale);
+    std::vector<uint32_t> picture;
+    std::vector<float> music;
+    for (uint64_t n = 0; n < frames && error.empty(); n++) {
+        compose_offline_frame(n);
+        read_picture(request.scale, picture);
+        music.clear();
+        render_music_until(music_frames_before(n + 1, request.fps), &music);
+        error = feed_encoder(picture, music);
+        show_progress(n + 1, frames);
+    }
+    return error.empty() ? finish_encoder() : error;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
+        std::fputs(USAGE, stdout);
+        return std::fflush(stdout) == 0 ? 0 : 1;
+    }
+    if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
+        std::fputs("intro-capture " INTRO_VERSION "\n", stdout);
+        return std::fflush(stdout) == 0 ? 0 : 1;
+    }
+    CaptureRequest request;
+    if (std::string error = parse_arguments(argc, argv, request); !error.empty())
+        return usage_error(error);
+    bool still = request.kind == OUTPUT_PNG;
+    if (!still) {
+        if (std::string error = locate_encoder(); !error.empty()) return failure(error);
+    }
+
+    catch_interruptions();
+    if (std::string error = create_temporary_output(request.out_path); !error.empty())
+        return failure(error);
+    uint64_t pass_frames = 0;
+    std::string error;
+    if (!still && !request.seconds_given) error = find_song_pass(pass_frames);
+    if (error.empty()) error = create_gl_context();
+    if (error.empty()) error = start_offline_intro(request.fps);
+    if (error.empty())
+        error = still ? capture_still(request)
+                      : capture_video(request, video_frames(request, pass_frames));
+    if (interrupted_by != 0) end_interrupted(request.out_path);
+    if (!error.empty()) return failure(error);
+    if (std::string commit_error = commit_output(); !commit_error.empty())
+        return failure(commit_error);
+    return 0;
+}
