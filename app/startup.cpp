@@ -31,8 +31,8 @@ GLFWwindow* create_window()
     glfwWindowHint(GLFW_CONTEXT_VERSION_MAJOR, 1);
     glfwWindowHint(GLFW_CONTEXT_VERSION_MINOR, 2);
     glfwWindowHint(GLFW_RESIZABLE, GLFW_FALSE);
-    GLFWmonitor* monitor = shell.fullscreen_enabled ? shell.primary_monitor : nullptr;
-    return glfwCreateWindow(WINDOW_WIDTH, WINDOW_HEIGHT, WINDOW_TITLE, monitor, nullptr);
+    // The intro always starts in a window; only F11 takes it to full screen.
+    return glfwCreateWindow(WINDOW_WIDTH, WINDOW_HEIGHT, WINDOW_TITLE, nullptr, nullptr);
 }
 
 } // namespace

@@ -6,8 +6,10 @@
 #include <cstdint>
 
 #include "module/model.h"
+#include "player/player.h"
 
-constexpr uint32_t OUTPUT_RATE = 48000;
+// The stream plays at the rate the engine renders; any other rate would detune the music.
+constexpr uint32_t OUTPUT_RATE = PLAYBACK_RATE;
 constexpr uint32_t OUTPUT_CHANNELS = 2;
 constexpr uint32_t FRAME_BYTES = 8; // left float, right float
 

@@ -54,7 +54,6 @@ void keep_playing_state()
 
 void* audio_thread_main(void*)
 {
-    if (!sound.audio_thread_running.load()) return nullptr;
     pthread_setname_np(pthread_self(), "intro-audio");
     while (sound.audio_thread_running.load()) {
         carry_out_uncork_request();
