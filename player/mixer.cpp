@@ -183,11 +183,12 @@ static_assert(uint64_t{MIX_BLOCK_FRAMES} * SPREAD_LARGEST_STEP + 2 * 4096 < (1u 
 // output frame under it, as copies in groups of four. A frame's copies run into the next
 // frame's output frames, which that frame's copies then overwrite, so that each output frame
 // ends with the frame under it; past the run they land in room the next run overwrites.
-// `distance` is how far the position must move to reach the next sample frame.
+// `distance` is how far the position must move to reach the next sample frame. Groups is
+// the number of groups when it is known (0: `groups`).
+template <uint32_t Groups>
 void spread_run(const int16_t* source, ptrdiff_t direction, uint32_t distance, uint32_t step,
-                int32_t* frames, uint32_t count)
+                uint32_t groups, int32_t* frames, uint32_t count)
 {
-    const uint32_t groups = (4096 / step + 4) / 4; // a frame covers at most 4096 / step + 1
     // Sample frame k starts at output frame ceil((distance + 4096 (k - 1)) / step). Within a
     // block those numerators stay below 2^23, where multiplying by m and shifting gives every
     // quotient exactly (m * step lies between 2^shift and 2^shift + 2^bit_width(step - 1)).
@@ -199,7 +200,7 @@ void spread_run(const int16_t* source, ptrdiff_t direction, uint32_t distance, u
         const uint32_t next = static_cast<uint32_t>((numerator * m) >> shift);
         const int32_t value = *source;
         int32_t* copy = frames + at;
-        for (uint32_t g = 0; g < groups; ++g, copy += 4) {
+        for (uint32_t g = 0; g < (Groups != 0 ? Groups : groups); ++g, copy += 4) {
             copy[0] = value;
             copy[1] = value;
             copy[2] = value;
@@ -234,9 +235,18 @@ void read_run(const Player& player, Channel& channel, const Sample& sample, Run 
         for (uint32_t i = 0; i < run.frames; ++i, at += delta)
             frames[i] = (at >> 12) < player.sample_data_length ? data[at >> 12] : 0;
     } else if (step != 0 && step <= SPREAD_LARGEST_STEP && 4096 / step + 4 <= SPREAD_SLACK) {
+        const int16_t* source = data + (at >> 12);
+        const ptrdiff_t direction = run.backward ? -1 : 1;
         const uint32_t fraction = at & 0xFFF;
-        spread_run(data + (at >> 12), run.backward ? -1 : 1,
-                   run.backward ? fraction + 1 : 4096 - fraction, channel.step, frames, run.frames);
+        const uint32_t distance = run.backward ? fraction + 1 : 4096 - fraction;
+        // A sample frame covers at most 4096 / step + 1 output frames.
+        const uint32_t groups = (4096 / channel.step + 4) / 4;
+        if (groups == 1)
+            spread_run<1>(source, direction, distance, channel.step, 1, frames, run.frames);
+        else if (groups == 2)
+            spread_run<2>(source, direction, distance, channel.step, 2, frames, run.frames);
+        else
+            spread_run<0>(source, direction, distance, channel.step, groups, frames, run.frames);
     } else {
 #pragma GCC unroll 8
         for (uint32_t i = 0; i < run.frames; ++i, at += delta)
@@ -267,16 +277,33 @@ struct MixBlock {
     int32_t frames[MIX_BLOCK_FRAMES + SPREAD_SLACK]; // the channel being added
 };
 
-// Adds frames [from, to) of the channel in block.frames with the same weights as mix_frame,
-// in the same order.
-void add_channel(MixBlock& block, uint32_t from, uint32_t to, float left_gain, float right_gain)
+// Adds count frames from `from` of the channel in block.frames with the same weights as
+// mix_frame, in the same order; where First, those frames' sums start here, from +0 as in
+// mix_frame.
+template <bool First>
+void add_frames(MixBlock& block, uint32_t from, uint32_t count, float left_gain, float right_gain)
 {
 #pragma GCC unroll 2
-    for (uint32_t i = from; i < to; ++i) {
+    for (uint32_t k = 0; k < count; ++k) {
+        const size_t i = size_t{from} + k;
         const float x = static_cast<float>(block.frames[i]) * QUARTER_SAMPLE_SCALE;
-        block.left[i] += x * left_gain;
-        block.right[i] += x * right_gain;
+        if constexpr (First) {
+            block.left[i] = 0.0f + x * left_gain;
+            block.right[i] = 0.0f + x * right_gain;
+        } else {
+            block.left[i] += x * left_gain;
+            block.right[i] += x * right_gain;
+        }
     }
+}
+
+template <bool First>
+void add_channel(MixBlock& block, uint32_t from, uint32_t to, float left_gain, float right_gain)
+{
+    // Whole groups of eight first, which the compiler may do with vector operations.
+    const uint32_t groups = (to - from) & ~7u;
+    add_frames<First>(block, from, groups, left_gain, right_gain);
+    add_frames<First>(block, from + groups, to - from - groups, left_gain, right_gain);
 }
 
 void interleave(const MixBlock& block, float* out, uint32_t from, uint32_t to)
@@ -332,8 +359,7 @@ void mix_frame(Player& player, float frame[2])
 void mix_frames(Player& player, float* out, uint32_t count)
 {
     MixBlock block;
-    std::fill_n(block.left, count, 0.0f);
-    std::fill_n(block.right, count, 0.0f);
+    uint32_t summed = 0; // block.left and block.right hold sums for the frames before this
     const bool audible = player.repeat_limit == 0 || player.current_row_plays < player.repeat_limit;
     for (uint32_t c = 0; c < player.channel_count; ++c) {
         Channel& channel = player.channels[c];
@@ -347,11 +373,14 @@ void mix_frames(Player& player, float* out, uint32_t count)
             continue;
         }
         const uint32_t read = read_frames(player, channel, *sample, block.frames, count);
-        // Whole groups of eight first, which the compiler may do with vector operations.
-        const uint32_t groups = read & ~7u;
-        add_channel(block, 0, groups, channel.left_gain, channel.right_gain);
-        add_channel(block, groups, read, channel.left_gain, channel.right_gain);
+        const uint32_t added = std::min(read, summed);
+        add_channel<false>(block, 0, added, channel.left_gain, channel.right_gain);
+        add_channel<true>(block, added, read, channel.left_gain, channel.right_gain);
+        summed = std::max(summed, read);
     }
+    // Frames that no channel reaches.
+    std::fill(block.left + summed, block.left + count, 0.0f);
+    std::fill(block.right + summed, block.right + count, 0.0f);
     interleave(block, out, 0, count & ~7u);
     interleave(block, out, count & ~7u, count);
 }
