@@ -248,8 +248,12 @@ void read_run(const Player& player, Channel& channel, const Sample& sample, Run 
         else
             spread_run<0>(source, direction, distance, channel.step, groups, frames, run.frames);
     } else {
+        // Whole groups of eight first, so that the unrolled loop needs no way in part-way.
+        const size_t groups = run.frames / 8;
 #pragma GCC unroll 8
-        for (uint32_t i = 0; i < run.frames; ++i, at += delta)
+        for (size_t i = 0; i < 8 * groups; ++i, at += delta)
+            frames[i] = data[at >> 12];
+        for (size_t i = 8 * groups; i < run.frames; ++i, at += delta)
             frames[i] = data[at >> 12];
     }
     // Modular 20.12, as frame by frame; no position within the run wraps.
