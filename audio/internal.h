@@ -6,6 +6,10 @@
 #include <pulse/pulseaudio.h>
 
 #include <atomic>
+#include <cstddef>
+
+// Frames the write callback renders at a time.
+constexpr size_t STREAM_BLOCK_FRAMES = 4096;
 
 struct SoundStream {
     pa_mainloop* main_loop;
@@ -17,7 +21,7 @@ struct SoundStream {
     std::atomic<bool> playing;          // kept by the audio thread
     bool uncork_issued;                 // audio thread only
     bool music_written;                 // audio thread only: the first block has gone out
-    float frame_buffer[2];              // audio thread only
+    float frames[2 * STREAM_BLOCK_FRAMES]; // audio thread only: left, right, left, ...
 };
 
 extern SoundStream sound;

@@ -1,5 +1,6 @@
-// Answering the server's write requests: every frame is rendered into the cleared frame
-// buffer and copied into one block of the server's memory, written with one call.
+// Answering the server's write requests: the frames of each block of the server's memory are
+// rendered in blocks into the stream's own buffer, copied in, and written with one call.
+#include <algorithm>
 #include <cstring>
 
 #include "audio.h"
@@ -8,13 +9,15 @@
 
 namespace {
 
-void render_frames(Player& player, uint8_t* block, size_t frames)
+// Through the stream's buffer, because nothing promises float alignment of the server's.
+void render_block(Player& player, uint8_t* block, size_t frames)
 {
-    for (size_t i = 0; i < frames; i++) {
-        sound.frame_buffer[0] = 0.0f;
-        sound.frame_buffer[1] = 0.0f;
-        render_frame(player, sound.frame_buffer);
-        std::memcpy(block + i * FRAME_BYTES, sound.frame_buffer, FRAME_BYTES);
+    while (frames > 0) {
+        const size_t count = std::min(frames, STREAM_BLOCK_FRAMES);
+        render_frames(player, sound.frames, static_cast<uint32_t>(count));
+        std::memcpy(block, sound.frames, count * FRAME_BYTES);
+        block += count * FRAME_BYTES;
+        frames -= count;
     }
 }
 
@@ -39,7 +42,7 @@ void stream_write_callback(pa_stream* stream, size_t nbytes, void*)
             pa_stream_cancel_write(stream);
             return;
         }
-        render_frames(*player, static_cast<uint8_t*>(block), block_bytes / FRAME_BYTES);
+        render_block(*player, static_cast<uint8_t*>(block), block_bytes / FRAME_BYTES);
         // Without pre-buffering the server plays on from the uncork; the first block goes
         // where it reads now, or the frames it has already passed would be dropped.
         pa_seek_mode_t seek = sound.music_written ? PA_SEEK_RELATIVE : PA_SEEK_RELATIVE_ON_READ;

@@ -1,5 +1,6 @@
-// Speed of render_frame with every channel playing a looping sample: output frames per
-// second, and the time one channel takes for one frame.
+// Speed of the renderers with every channel on a looping sample: render_frame frame by frame,
+// and render_frames in blocks, with the channels playing or silent. channel_frame_time is the
+// time one channel takes for one output frame.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -11,9 +12,11 @@ namespace {
 
 constexpr uint32_t SAMPLE_FRAMES = 1000;
 constexpr uint32_t LOOP_FRAMES = 600;
+constexpr uint32_t BLOCK_FRAMES = 1024;
 
-// One 64-row pattern whose first row starts a note on every channel; the song loops on it.
-Player* looping_song(uint8_t channels)
+// One 64-row pattern whose first row starts a note on every channel, from first_note up
+// (note 49 plays the sample at its own rate); the song loops on it.
+Player* looping_song(uint8_t channels, uint8_t first_note, uint8_t global_volume)
 {
     ModuleSize size{};
     size.channel_count = channels;
@@ -37,7 +40,7 @@ Player* looping_song(uint8_t channels)
     p.patterns[0] = {0, 64};
     p.initial_speed = 6;
     p.initial_bpm = 125;
-    p.initial_global_volume = 64;
+    p.initial_global_volume = global_volume;
     for (uint16_t& entry : p.instruments[0].sample_map)
         entry = 0;
     for (uint32_t i = 0; i < SAMPLE_FRAMES; ++i)
@@ -46,16 +49,24 @@ Player* looping_song(uint8_t channels)
     p.samples[0] = {0, SAMPLE_FRAMES, LOOP_FRAMES, 0, 64, 128, 0, 0};
     for (uint32_t c = 0; c < channels; ++c) {
         p.initial_panning[c] = static_cast<uint8_t>(c * 37);
-        p.slots[c] = {static_cast<uint8_t>(30 + c % 40), 1, 0, 0, 0};
+        p.slots[c] = {static_cast<uint8_t>(first_note + c % 24), 1, 0, 0, 0};
     }
     start_playback(p);
     return player;
 }
 
-void render(benchmark::State& state)
+void report_channel_frames(benchmark::State& state, double frames, uint8_t channels)
+{
+    // Inverted rate: seconds per channel-frame, shown in ns.
+    state.counters["channel_frame_time"] = benchmark::Counter(
+        frames * channels, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+// Arguments: channels, first note.
+void render_frame_playing(benchmark::State& state)
 {
     const auto channels = static_cast<uint8_t>(state.range(0));
-    Player* player = looping_song(channels);
+    Player* player = looping_song(channels, static_cast<uint8_t>(state.range(1)), 64);
     if (player == nullptr) {
         state.SkipWithError("allocation failed");
         return;
@@ -67,15 +78,38 @@ void render(benchmark::State& state)
         render_frame(*player, frame);
         benchmark::DoNotOptimize(frame);
     }
-    const auto frames = static_cast<double>(state.iterations());
-    state.counters["frames_per_second"] = benchmark::Counter(frames, benchmark::Counter::kIsRate);
-    // Inverted rate: seconds per channel-frame, shown in ns.
-    state.counters["channel_frame_time"] = benchmark::Counter(
-        frames * channels, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    report_channel_frames(state, static_cast<double>(state.iterations()), channels);
+    free_player(player);
+}
+
+// Arguments: channels, first note, global volume (0: every channel silent).
+void render_frames_blocks(benchmark::State& state)
+{
+    const auto channels = static_cast<uint8_t>(state.range(0));
+    Player* player = looping_song(channels, static_cast<uint8_t>(state.range(1)),
+                                  static_cast<uint8_t>(state.range(2)));
+    if (player == nullptr) {
+        state.SkipWithError("allocation failed");
+        return;
+    }
+    static float out[2 * BLOCK_FRAMES];
+    for (auto _ : state) {
+        render_frames(*player, out, BLOCK_FRAMES);
+        benchmark::DoNotOptimize(out);
+    }
+    report_channel_frames(state, static_cast<double>(state.iterations()) * BLOCK_FRAMES, channels);
     free_player(player);
 }
 
 } // namespace
 
-BENCHMARK(render)->Arg(4)->Arg(32);
+// Notes from 30 read the sample at 0.3 to 1.1 frames per output frame, from 61 at 2 to 7.
+BENCHMARK(render_frame_playing)->ArgNames({"channels", "note"})->Args({4, 30})->Args({32, 30});
+BENCHMARK(render_frames_blocks)
+    ->ArgNames({"channels", "note", "volume"})
+    ->Args({4, 30, 64})
+    ->Args({32, 30, 64})
+    ->Args({32, 61, 64})
+    ->Args({4, 30, 0})
+    ->Args({32, 30, 0});
 BENCHMARK_MAIN();

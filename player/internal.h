@@ -72,5 +72,9 @@ int8_t waveform(Player& player, uint8_t control, uint8_t phase);
 uint8_t envelope_value(const Channel& channel, const Envelope& envelope, uint16_t& position);
 void instrument_tick(Player& player, Channel& channel);
 
-// Mixer, once per tick (mixer.cpp).
+// Mixer (mixer.cpp): once per tick, and per block of frames that falls between two ticks.
+constexpr uint32_t MIX_BLOCK_FRAMES = 1024;
 void update_channel_output(const Player& player, Channel& channel);
+// Writes count (at most MIX_BLOCK_FRAMES) interleaved stereo frames, the bits that count
+// calls of mix_frame on cleared frames give, as long as no tick falls due among them.
+void mix_frames(Player& player, float* out, uint32_t count);

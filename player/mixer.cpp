@@ -1,6 +1,10 @@
 // The sample mixer: once per tick a channel's pitch and levels become a 20.12 step and two
-// gains; once per output frame every channel adds one sample frame into the stereo output.
+// gains; every output frame then adds one sample frame of every channel into the stereo
+// output, either frame by frame or for a whole block of frames between two ticks.
+#include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstddef>
 
 #include "internal.h"
 #include "player.h"
@@ -12,9 +16,11 @@ constexpr float AMIGA_MIN_ARPEGGIO_PERIOD = 107.0f;
 constexpr float LINEAR_BASE_PERIOD = 4608.0f; // plays the sample at LINEAR_BASE_RATE
 constexpr float LINEAR_BASE_RATE = 8363.0f;
 constexpr int32_t LINEAR_MIN_ARPEGGIO_PERIOD = 1540;
-constexpr int32_t SEMITONE_PERIOD = 64;
 constexpr float SAMPLE_SCALE = 3.0517578e-05f; // 1 / 32768
 constexpr float CHANNEL_SCALE = 0.25f;         // four full channels fit the output range
+// Both scales are powers of two, and a 16-bit frame times either is exact: so is the
+// frame times their product, in one multiplication instead of two.
+constexpr float QUARTER_SAMPLE_SCALE = CHANNEL_SCALE * SAMPLE_SCALE;
 
 float amiga_frequency(uint16_t period, uint8_t semitones)
 {
@@ -51,7 +57,7 @@ float gain_for(const Player& player, const Channel& channel)
 {
     int32_t volume = static_cast<int32_t>(channel.volume) - channel.volume_offset;
     if (volume < 0) volume = 0;
-    if (volume > 64) volume = 64;
+    if (volume > MAX_VOLUME) volume = MAX_VOLUME;
     // Wide enough for any field values; within the loaders' limits it never exceeds 2^31.
     const int64_t amp =
         ((static_cast<int64_t>(channel.fade) * channel.volume_envelope_value * volume) >> 2) *
@@ -76,23 +82,239 @@ int32_t stereo_position(const Channel& channel)
     return d < 0 ? 0 : (d > 256 ? 256 : d);
 }
 
+// The distance after which a loop repeats, in 20.12 frames: one pass forward, or a pass
+// forward and one back.
+uint64_t loop_span(const Sample& sample)
+{
+    return static_cast<uint64_t>(sample.loop_length) << (sample.ping_pong ? 13 : 12);
+}
+
+// Folds a position past the end back into the loop. Returns false when the sample has ended.
+bool fold_position(Channel& channel, const Sample& sample)
+{
+    const uint32_t end = sample.length << 12;
+    if (channel.position < end) return true;
+    if (sample.loop_length == 0) return false;
+    const uint32_t start = (sample.length - sample.loop_length) << 12;
+    channel.position =
+        start + static_cast<uint32_t>((channel.position - start) % loop_span(sample));
+    return true;
+}
+
 // The frame index under the position, folding a position past the end back into the loop.
 // Returns false when the sample has ended.
 bool frame_index(Channel& channel, const Sample& sample, uint32_t& index)
 {
-    const uint32_t end = sample.length << 12;
-    if (channel.position >= end) {
-        if (sample.loop_length == 0) return false;
-        const uint32_t start = (sample.length - sample.loop_length) << 12;
-        const uint64_t span = static_cast<uint64_t>(sample.loop_length)
-                              << (sample.ping_pong ? 13 : 12);
-        channel.position = start + static_cast<uint32_t>((channel.position - start) % span);
-    }
+    if (!fold_position(channel, sample)) return false;
     index = channel.position >> 12;
     // The backward half of a ping-pong loop reads the loop mirrored.
     if (sample.loop_length != 0 && sample.ping_pong && index >= sample.length)
         index = 2 * sample.length - index - 1;
     return true;
+}
+
+// ---- Runs of frames between two ticks ----
+// Between two ticks a channel's step and gains stay as they are, so a block of frames is mixed
+// one channel at a time, in runs of frames on which the position needs no fold and the sample
+// is read in one direction. Each output frame still starts from +0 and adds its channels in
+// index order, every product and sum rounded as in mix_frame, so the two give the same bits.
+
+// A run of frames from the channel's folded position.
+struct Run {
+    uint32_t frames; // 0: the sample has ended
+    bool backward;   // in the backward half of a ping-pong loop
+};
+
+// Folds the position as mix_frame does at the start of a frame, then counts the frames, at
+// most `most`, until the position reaches the end of the sample or, going backward, the end
+// of the ping-pong span (or 2^32, where it would wrap).
+Run next_run(Channel& channel, const Sample& sample, uint32_t most)
+{
+    if (!fold_position(channel, sample)) return {0, false};
+    const uint32_t end = sample.length << 12;
+    const bool backward = sample.loop_length != 0 && sample.ping_pong && channel.position >= end;
+    uint64_t limit = end;
+    if (backward) {
+        const uint64_t start = static_cast<uint64_t>(sample.length - sample.loop_length) << 12;
+        limit = std::min<uint64_t>(start + loop_span(sample), uint64_t{1} << 32);
+    }
+    if (channel.step == 0) return {most, backward};
+    const uint64_t frames = (limit - channel.position + channel.step - 1) / channel.step;
+    return {static_cast<uint32_t>(std::min<uint64_t>(frames, most)), backward};
+}
+
+// Moves a folded position inside the loop on by count frames at once. Every fold takes the
+// same modulo, so frame k starts at start + (f - start + k * step) mod span, f being frame
+// 0's position, as long as no step carries the position past 2^32; after the last frame it
+// has moved one step more. Returns false where that does not hold.
+bool skip_in_loop(Channel& channel, const Sample& sample, uint32_t count)
+{
+    if (sample.loop_length == 0) return false;
+    const uint64_t start = static_cast<uint64_t>(sample.length - sample.loop_length) << 12;
+    const uint64_t span = loop_span(sample);
+    if (channel.position < start || start + span + channel.step > (uint64_t{1} << 32)) return false;
+    const uint64_t moved =
+        channel.position - start + static_cast<uint64_t>(count - 1) * channel.step;
+    channel.position = static_cast<uint32_t>(start + moved % span + channel.step);
+    return true;
+}
+
+// Moves a channel that adds nothing on by count frames, without reading its sample, to
+// where count frames of mix_frame leave it.
+void skip_frames(Channel& channel, const Sample& sample, uint32_t count)
+{
+    while (count > 0) {
+        const Run run = next_run(channel, sample, count);
+        if (run.frames == 0) return;
+        if (skip_in_loop(channel, sample, count)) return;
+        channel.position += static_cast<uint32_t>(static_cast<uint64_t>(run.frames) * channel.step);
+        count -= run.frames;
+    }
+}
+
+// Room past the end of a run for the copies that spread_run writes beyond it.
+constexpr uint32_t SPREAD_SLACK = 64;
+constexpr uint32_t SPREAD_LARGEST_STEP = 2048;
+// spread_run's quotients are exact for numerators below 2^23.
+static_assert(uint64_t{MIX_BLOCK_FRAMES} * SPREAD_LARGEST_STEP + 2 * 4096 < (1u << 23));
+
+// For a step of at most half a frame: reads each sample frame once and writes it to every
+// output frame under it, as copies in groups of four. A frame's copies run into the next
+// frame's output frames, which that frame's copies then overwrite, so that each output frame
+// ends with the frame under it; past the run they land in room the next run overwrites.
+// `distance` is how far the position must move to reach the next sample frame. Groups is
+// the number of groups when it is known (0: `groups`).
+template <uint32_t Groups>
+void spread_run(const int16_t* source, ptrdiff_t direction, uint32_t distance, uint32_t step,
+                uint32_t groups, int32_t* frames, uint32_t count)
+{
+    // Sample frame k starts at output frame ceil((distance + 4096 (k - 1)) / step). Within a
+    // block those numerators stay below 2^23, where multiplying by m and shifting gives every
+    // quotient exactly (m * step lies between 2^shift and 2^shift + 2^bit_width(step - 1)).
+    const uint32_t shift = 23 + static_cast<uint32_t>(std::bit_width(step - 1));
+    const uint64_t m = (uint64_t{1} << shift) / step + 1;
+    uint64_t numerator = distance + step - 1;
+    uint32_t at = 0; // the first output frame on this sample frame
+    for (;;) {
+        const uint32_t next = static_cast<uint32_t>((numerator * m) >> shift);
+        const int32_t value = *source;
+        int32_t* copy = frames + at;
+        for (uint32_t g = 0; g < (Groups != 0 ? Groups : groups); ++g, copy += 4) {
+            copy[0] = value;
+            copy[1] = value;
+            copy[2] = value;
+            copy[3] = value;
+        }
+        if (next >= count) return;
+        at = next;
+        source += direction;
+        numerator += 4096;
+    }
+}
+
+// Reads one run's frames and moves the position past them; a frame outside sample_data reads
+// as 0.
+void read_run(const Player& player, Channel& channel, const Sample& sample, Run run,
+              int32_t* frames)
+{
+    // The run walks a 20.12 address in sample_data: one shift gives each frame's index.
+    // Backward, frame t reads mirror - t, and mirror + 4095/4096 - position has that index.
+    const uint64_t step = channel.step;
+    const uint64_t mirror = sample.data_offset + 2 * static_cast<uint64_t>(sample.length) - 1;
+    uint64_t at = (static_cast<uint64_t>(sample.data_offset) << 12) + channel.position;
+    uint64_t delta = step;
+    if (run.backward) {
+        at = (mirror << 12) + 0xFFF - channel.position;
+        delta = 0 - step; // modular: subtracts the step
+    }
+    // Indices rise along a forward run and fall along a backward one.
+    const uint64_t highest = run.backward ? at >> 12 : (at + (run.frames - 1) * step) >> 12;
+    const int16_t* data = player.sample_data;
+    if (highest >= player.sample_data_length) {
+        for (uint32_t i = 0; i < run.frames; ++i, at += delta)
+            frames[i] = (at >> 12) < player.sample_data_length ? data[at >> 12] : 0;
+    } else if (step != 0 && step <= SPREAD_LARGEST_STEP && 4096 / step + 4 <= SPREAD_SLACK) {
+        const int16_t* source = data + (at >> 12);
+        const ptrdiff_t direction = run.backward ? -1 : 1;
+        const uint32_t fraction = at & 0xFFF;
+        const uint32_t distance = run.backward ? fraction + 1 : 4096 - fraction;
+        // A sample frame covers at most 4096 / step + 1 output frames.
+        const uint32_t groups = (4096 / channel.step + 4) / 4;
+        if (groups == 1)
+            spread_run<1>(source, direction, distance, channel.step, 1, frames, run.frames);
+        else if (groups == 2)
+            spread_run<2>(source, direction, distance, channel.step, 2, frames, run.frames);
+        else
+            spread_run<0>(source, direction, distance, channel.step, groups, frames, run.frames);
+    } else {
+        // Whole groups of eight first, so that the unrolled loop needs no way in part-way.
+        const size_t groups = run.frames / 8;
+#pragma GCC unroll 8
+        for (size_t i = 0; i < 8 * groups; ++i, at += delta)
+            frames[i] = data[at >> 12];
+        for (size_t i = 8 * groups; i < run.frames; ++i, at += delta)
+            frames[i] = data[at >> 12];
+    }
+    // Modular 20.12, as frame by frame; no position within the run wraps.
+    channel.position += static_cast<uint32_t>(run.frames * step);
+}
+
+// Reads count frames of a channel into frames[]; returns how many it read before the sample
+// ended.
+uint32_t read_frames(const Player& player, Channel& channel, const Sample& sample, int32_t* frames,
+                     uint32_t count)
+{
+    uint32_t done = 0;
+    while (done < count) {
+        const Run run = next_run(channel, sample, count - done);
+        if (run.frames == 0) break;
+        read_run(player, channel, sample, run, frames + done);
+        done += run.frames;
+    }
+    return done;
+}
+
+struct MixBlock {
+    float left[MIX_BLOCK_FRAMES];
+    float right[MIX_BLOCK_FRAMES];
+    int32_t frames[MIX_BLOCK_FRAMES + SPREAD_SLACK]; // the channel being added
+};
+
+// Adds count frames from `from` of the channel in block.frames with the same weights as
+// mix_frame, in the same order; where First, those frames' sums start here, from +0 as in
+// mix_frame.
+template <bool First>
+void add_frames(MixBlock& block, uint32_t from, uint32_t count, float left_gain, float right_gain)
+{
+#pragma GCC unroll 2
+    for (uint32_t k = 0; k < count; ++k) {
+        const size_t i = size_t{from} + k;
+        const float x = static_cast<float>(block.frames[i]) * QUARTER_SAMPLE_SCALE;
+        if constexpr (First) {
+            block.left[i] = 0.0f + x * left_gain;
+            block.right[i] = 0.0f + x * right_gain;
+        } else {
+            block.left[i] += x * left_gain;
+            block.right[i] += x * right_gain;
+        }
+    }
+}
+
+template <bool First>
+void add_channel(MixBlock& block, uint32_t from, uint32_t to, float left_gain, float right_gain)
+{
+    // Whole groups of eight first, which the compiler may do with vector operations.
+    const uint32_t groups = (to - from) & ~7u;
+    add_frames<First>(block, from, groups, left_gain, right_gain);
+    add_frames<First>(block, from + groups, to - from - groups, left_gain, right_gain);
+}
+
+void interleave(const MixBlock& block, float* out, uint32_t from, uint32_t to)
+{
+    for (uint32_t i = from; i < to; ++i) {
+        out[2 * i] = block.left[i];
+        out[2 * i + 1] = block.right[i];
+    }
 }
 
 } // namespace
@@ -135,4 +357,33 @@ void mix_frame(Player& player, float frame[2])
     }
     frame[0] = left;
     frame[1] = right;
+}
+
+void mix_frames(Player& player, float* out, uint32_t count)
+{
+    MixBlock block;
+    uint32_t summed = 0; // block.left and block.right hold sums for the frames before this
+    const bool audible = player.repeat_limit == 0 || player.current_row_plays < player.repeat_limit;
+    for (uint32_t c = 0; c < player.channel_count; ++c) {
+        Channel& channel = player.channels[c];
+        const Sample* sample = channel.sample;
+        if (sample == nullptr || channel.offset_past_end || sample->length > MAX_SAMPLE_FRAMES)
+            continue;
+        // Every product is then 0, which changes no sum: one that starts from +0 never
+        // becomes -0, and x + 0 is x for every other x.
+        if (!audible || (channel.left_gain == 0.0f && channel.right_gain == 0.0f)) {
+            skip_frames(channel, *sample, count);
+            continue;
+        }
+        const uint32_t read = read_frames(player, channel, *sample, block.frames, count);
+        const uint32_t added = std::min(read, summed);
+        add_channel<false>(block, 0, added, channel.left_gain, channel.right_gain);
+        add_channel<true>(block, added, read, channel.left_gain, channel.right_gain);
+        summed = std::max(summed, read);
+    }
+    // Frames that no channel reaches.
+    std::fill(block.left + summed, block.left + count, 0.0f);
+    std::fill(block.right + summed, block.right + count, 0.0f);
+    interleave(block, out, 0, count & ~7u);
+    interleave(block, out, count & ~7u, count);
 }

@@ -1,5 +1,6 @@
 // The scheduler: the start state, the frame clock that turns output frames into ticks,
 // and the row reader that decides which row and which order position come next.
+#include <algorithm>
 #include <cstring>
 
 #include "internal.h"
@@ -96,6 +97,20 @@ void count_row_visit(Player& player)
     visits = static_cast<uint8_t>(visits + 1);
 }
 
+// Advances the clock over the next frames, at most `most`, that fall between two ticks: runs
+// the tick that falls due on the first of them, if one does. Returns how many frames it took.
+uint32_t advance_timing_run(Player& player, uint32_t most)
+{
+    uint32_t frames = 0;
+    if (frames_until_tick(player) == 0) {
+        advance_timing(player);
+        frames = 1;
+    }
+    const uint32_t quiet = std::min(frames_until_tick(player), most - frames);
+    player.tick_countdown -= quiet * TICK_UNIT; // cannot wrap: these frames fit in the countdown
+    return frames + quiet;
+}
+
 } // namespace
 
 void start_playback(Player& player)
@@ -188,4 +203,19 @@ void render_frame(Player& player, float frame[2])
 {
     advance_timing(player);
     mix_frame(player, frame);
+}
+
+uint32_t frames_until_tick(const Player& player)
+{
+    return player.tick_countdown / TICK_UNIT;
+}
+
+void render_frames(Player& player, float* out, uint32_t count)
+{
+    while (count > 0) {
+        const uint32_t frames = advance_timing_run(player, std::min(count, MIX_BLOCK_FRAMES));
+        mix_frames(player, out, frames);
+        out += 2 * static_cast<size_t>(frames);
+        count -= frames;
+    }
 }

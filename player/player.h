@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "../module/model.h"
+#include "module/model.h"
 
 constexpr uint32_t TICK_UNIT = 8192;             // tick_countdown counts 1/8192 output frames
 constexpr uint32_t TICK_LENGTH_FACTOR = 20480;   // 2.5 * TICK_UNIT: a tick lasts 2.5 / bpm s
@@ -16,6 +16,14 @@ void start_playback(Player& player);
 // then adds every channel's contribution into frame[0] (left) and frame[1] (right).
 // Allocates nothing, takes no lock, does no I/O.
 void render_frame(Player& player, float frame[2]);
+
+// Produces count output frames into out, interleaved left and right, overwriting what it
+// held: the same bits as count calls of render_frame on cleared frames, with every tick run
+// where render_frame would run it. Allocates nothing, takes no lock, does no I/O.
+void render_frames(Player& player, float* out, uint32_t count);
+
+// How many frames follow before the one that runs the next tick (0: the next frame runs it).
+uint32_t frames_until_tick(const Player& player);
 
 // The two halves of render_frame, for tools that look at the state between them.
 // advance_timing returns true when a tick ran in this frame.

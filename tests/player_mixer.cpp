@@ -1,8 +1,12 @@
 // The sample mixer: steps and gains once per tick, and per output frame the sample read,
-// the loops and the sum into the stereo frame.
+// the loops and the sum into the stereo frame, frame by frame and in blocks.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <bit>
 #include <cmath>
+#include <random>
+#include <string>
 #include <vector>
 
 #include "player/internal.h"
@@ -56,7 +60,202 @@ std::vector<int> run_of(std::initializer_list<std::pair<int, int>> spans)
     return values;
 }
 
+// One channel's sample and state, for the block mixer against the frame mixer.
+struct ChannelSetup {
+    uint32_t length = 100;
+    uint32_t loop_length = 0;
+    bool ping_pong = false;
+    uint32_t position = 0;
+    uint32_t step = 4096;
+    float left_gain = 0.5f;
+    float right_gain = 0.25f;
+    bool offset_past_end = false;
+    bool no_sample = false;
+    uint32_t missing_frames = 0; // how many of the sample's last frames lie past sample_data
+};
+
+// A player whose channels hold the setups, each on a sample of its own with frames of
+// varied values and signs, and whose clock runs no tick for a long time: only the mixer acts.
+PlayerPtr mix_player(const std::vector<ChannelSetup>& setups, uint8_t repeat_limit = 0)
+{
+    uint32_t frames = 0;
+    for (const ChannelSetup& setup : setups)
+        frames += setup.length;
+    PlayerPtr player = build_player({.channels = static_cast<uint8_t>(setups.size()),
+                                     .samples = static_cast<uint16_t>(setups.size()),
+                                     .frames = frames});
+    Player& p = *player;
+    for (size_t c = 0; c < setups.size(); ++c) {
+        std::vector<int16_t> data(setups[c].length);
+        for (uint32_t i = 0; i < setups[c].length; ++i)
+            data[i] = static_cast<int16_t>((i * 7919 + c * 104729) % 65536 - 32768);
+        add_sample(p, static_cast<uint16_t>(c), data, setups[c].loop_length, setups[c].ping_pong);
+    }
+    start_playback(p);
+    p.tick_countdown = 0xFFFFFFFF;
+    p.repeat_limit = repeat_limit;
+    p.current_row_plays = 1;
+    for (size_t c = 0; c < setups.size(); ++c) {
+        const ChannelSetup& setup = setups[c];
+        Channel& channel = p.channels[c];
+        channel.sample = setup.no_sample ? nullptr : &p.samples[c];
+        channel.position = setup.position;
+        channel.step = setup.step;
+        channel.left_gain = setup.left_gain;
+        channel.right_gain = setup.right_gain;
+        channel.offset_past_end = setup.offset_past_end ? 1 : 0;
+    }
+    const uint32_t missing = setups.empty() ? 0 : setups.back().missing_frames;
+    p.sample_data_length -= std::min(missing, p.sample_data_length);
+    return player;
+}
+
+// Mixes `total` frames of both players, one in blocks of the given lengths and one frame by
+// frame; the output bits and the play positions must agree after every block.
+void expect_blocks_mix_as_frames(Player& blocks, Player& frames, uint32_t total,
+                                 const std::vector<uint32_t>& lengths, const std::string& name)
+{
+    std::vector<float> out;
+    size_t next = 0;
+    for (uint32_t first = 0; first < total;) {
+        const uint32_t count = std::min(lengths[next++ % lengths.size()], total - first);
+        out.assign(2 * static_cast<size_t>(count), std::bit_cast<float>(0x7FC0ABCDu));
+        render_frames(blocks, out.data(), count);
+        for (uint32_t i = 0; i < count; ++i) {
+            float frame[2] = {0.0f, 0.0f};
+            render_frame(frames, frame);
+            ASSERT_EQ(std::bit_cast<uint32_t>(out[2 * i]), std::bit_cast<uint32_t>(frame[0]))
+                << name << ": frame " << first + i << ", block of " << count;
+            ASSERT_EQ(std::bit_cast<uint32_t>(out[2 * i + 1]), std::bit_cast<uint32_t>(frame[1]))
+                << name << ": frame " << first + i << ", block of " << count;
+        }
+        first += count;
+        for (uint32_t c = 0; c < blocks.channel_count; ++c)
+            ASSERT_EQ(blocks.channels[c].position, frames.channels[c].position)
+                << name << ": channel " << c << " after frame " << first;
+    }
+}
+
+const std::vector<uint32_t> SOME_LENGTHS = {1, 2, 5, 8, 13, 100, 1023, 1024, 1025, 3000};
+
 } // namespace
+
+// Every way a channel can read, move and fold, as blocks cut it at any point.
+TEST(PlayerMixer, BlocksMixEveryKindOfChannelAsFramesDo)
+{
+    constexpr uint32_t BIG = 0xFFFFF; // the longest sample a 20.12 position holds
+    struct Case {
+        const char* name;
+        ChannelSetup setup;
+        uint8_t repeat_limit = 0;
+    };
+    const Case cases[] = {
+        {"no loop, ends inside a block", {.position = 3 << 12, .step = 4096 + 123}},
+        {"no loop, ended already", {.position = 100 << 12}},
+        {"forward loop", {.loop_length = 20, .step = 4096 + 123}},
+        {"forward loop, half-frame steps", {.loop_length = 20, .step = 2048}},
+        {"forward loop, slow", {.loop_length = 20, .step = 300}},
+        {"loop of the whole sample", {.length = 4, .loop_length = 4, .step = 4096 + 2048}},
+        {"loop of one frame", {.length = 4, .loop_length = 1, .step = 700}},
+        {"ping-pong loop", {.loop_length = 20, .ping_pong = true, .step = 3000}},
+        {"ping-pong loop, slow", {.loop_length = 20, .ping_pong = true, .step = 700}},
+        {"ping-pong loop, very slow", {.loop_length = 20, .ping_pong = true, .step = 70}},
+        {"ping-pong loop, slower still", {.loop_length = 20, .ping_pong = true, .step = 60}},
+        {"ping-pong, starting backward",
+         {.loop_length = 30, .ping_pong = true, .position = (100 << 12) + 777, .step = 1000}},
+        {"step past the loop", {.loop_length = 20, .position = 95 << 12, .step = 45 << 12}},
+        {"step past the ping-pong span",
+         {.loop_length = 20, .ping_pong = true, .position = 95 << 12, .step = 45 << 12}},
+        {"step 0", {.loop_length = 20, .position = 7 << 12, .step = 0}},
+        {"step that wraps past 2^32", {.length = 1000, .position = 900 << 12, .step = 0xFFFFFFFF}},
+        {"ping-pong span past 2^32",
+         {.length = BIG,
+          .loop_length = BIG,
+          .ping_pong = true,
+          .position = (BIG << 12) + 5,
+          .step = 3000}},
+        {"ping-pong span past 2^32, slow",
+         {.length = BIG,
+          .loop_length = BIG,
+          .ping_pong = true,
+          .position = (BIG << 12) + 5,
+          .step = 1000}},
+        {"before the loop starts", {.loop_length = 20, .position = 10 << 12, .step = 5000}},
+        {"offset past the end", {.loop_length = 20, .offset_past_end = true}},
+        {"no sample", {.no_sample = true}},
+        {"sample too long for 20.12", {.length = BIG + 1, .loop_length = 10}},
+        {"silent, forward loop",
+         {.loop_length = 20, .step = 4096 + 123, .left_gain = 0.0f, .right_gain = 0.0f}},
+        {"silent, ping-pong past the span",
+         {.loop_length = 20,
+          .ping_pong = true,
+          .step = 45 << 12,
+          .left_gain = 0.0f,
+          .right_gain = 0.0f}},
+        {"silent, before the loop starts",
+         {.loop_length = 20,
+          .position = 10 << 12,
+          .step = 5000,
+          .left_gain = 0.0f,
+          .right_gain = 0.0f}},
+        {"silent, ends", {.position = 3 << 12, .left_gain = 0.0f, .right_gain = 0.0f}},
+        {"silent, step that wraps past 2^32",
+         {.length = 1000,
+          .loop_length = 100,
+          .position = 950 << 12,
+          .step = 0xFFFFFF00,
+          .left_gain = 0.0f,
+          .right_gain = 0.0f}},
+        {"one side silent", {.loop_length = 20, .step = 5000, .left_gain = 0.0f}},
+        {"row played too often", {.loop_length = 20, .step = 5000}, 1},
+        {"end past sample_data", {.loop_length = 20, .step = 3000, .missing_frames = 5}},
+        {"ping-pong past sample_data",
+         {.loop_length = 20, .ping_pong = true, .step = 1500, .missing_frames = 5}},
+    };
+    for (const Case& c : cases) {
+        PlayerPtr blocks = mix_player({c.setup}, c.repeat_limit);
+        PlayerPtr frames = mix_player({c.setup}, c.repeat_limit);
+        expect_blocks_mix_as_frames(*blocks, *frames, 6000, SOME_LENGTHS, c.name);
+        if (HasFatalFailure()) return;
+    }
+}
+
+// Channels of every kind at once, with random states and blocks of random lengths.
+TEST(PlayerMixer, BlocksMixRandomChannelsAsFramesDo)
+{
+    std::mt19937 random(4); // the same cases on every run and every machine
+    auto below = [&](uint32_t n) { return static_cast<uint32_t>(random() % n); };
+    for (int round = 0; round < 300; ++round) {
+        std::vector<ChannelSetup> setups(1 + below(4));
+        for (ChannelSetup& setup : setups) {
+            setup.length = 1 + below(600);
+            setup.loop_length = below(3) == 0 ? 0 : 1 + below(setup.length);
+            setup.ping_pong = below(2) == 0;
+            const uint32_t reach = (setup.length + 2 * setup.loop_length) << 12;
+            setup.position = below(8) == 0 ? static_cast<uint32_t>(random()) : below(reach);
+            switch (below(4)) {
+            case 0: setup.step = below(4097); break;
+            case 1: setup.step = 4096 + below(16384); break;
+            case 2: setup.step = below(setup.length << 13) + 1; break;
+            default: setup.step = below(8) == 0 ? static_cast<uint32_t>(random()) : below(1500);
+            }
+            setup.left_gain = below(4) == 0 ? 0.0f : static_cast<float>(below(1000)) / 999.0f;
+            setup.right_gain = below(4) == 0 ? 0.0f : static_cast<float>(below(1000)) / 999.0f;
+            setup.offset_past_end = below(20) == 0;
+            setup.no_sample = below(20) == 0;
+        }
+        setups.back().missing_frames = below(6) == 0 ? below(setups.back().length + 1) : 0;
+        const uint8_t repeat_limit = below(10) == 0 ? 1 : 0;
+        std::vector<uint32_t> lengths(8);
+        for (uint32_t& length : lengths)
+            length = 1 + below(below(2) == 0 ? 40 : 2500);
+        PlayerPtr blocks = mix_player(setups, repeat_limit);
+        PlayerPtr frames = mix_player(setups, repeat_limit);
+        expect_blocks_mix_as_frames(*blocks, *frames, 5000, lengths,
+                                    "round " + std::to_string(round));
+        if (HasFatalFailure()) return;
+    }
+}
 
 TEST(PlayerMixer, SampleWithoutLoopPlaysOnceAndStops)
 {

@@ -1,13 +1,19 @@
-// Whole-song renders: the output is the same bits on every build and architecture, and the
-// frame clock and the mixer fit together as render_frame.
+// Whole-song renders: the output is the same bits on every build and architecture, the
+// frame clock and the mixer fit together as render_frame, and blocks of frames of any length
+// give exactly the frames that render_frame gives one by one.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
+#include <random>
+#include <string>
 #include <vector>
 
+#include "assets/assets.h"
 #include "player/internal.h"
 #include "player/player.h"
+#include "support/fixture_songs.h"
 #include "support/player_builder.h"
 
 namespace {
@@ -109,7 +115,110 @@ uint64_t render_hash(Player& player, int frames)
     return hash;
 }
 
+struct LoadedPair {
+    PlayerPtr blocks;
+    PlayerPtr frames;
+};
+
+LoadedPair load_twice(const uint8_t* bytes, size_t size)
+{
+    LoadedPair pair{PlayerPtr(load_player(bytes, size).player),
+                    PlayerPtr(load_player(bytes, size).player)};
+    EXPECT_NE(pair.blocks, nullptr);
+    if (pair.blocks == nullptr || pair.frames == nullptr) return {};
+    start_playback(*pair.blocks);
+    start_playback(*pair.frames);
+    return pair;
+}
+
+// What the block renderer must leave as the frame renderer does: the clock and the song
+// position, and every channel's play position and step.
+void expect_same_state(const Player& blocks, const Player& frames, const std::string& where)
+{
+    ASSERT_EQ(blocks.tick_countdown, frames.tick_countdown) << where;
+    ASSERT_EQ(load_order_position(blocks), load_order_position(frames)) << where;
+    ASSERT_EQ(blocks.current_row, frames.current_row) << where;
+    ASSERT_EQ(blocks.current_tick, frames.current_tick) << where;
+    ASSERT_EQ(blocks.random_state, frames.random_state) << where;
+    for (uint32_t c = 0; c < blocks.channel_count; ++c) {
+        ASSERT_EQ(blocks.channels[c].position, frames.channels[c].position) << where << " " << c;
+        ASSERT_EQ(blocks.channels[c].step, frames.channels[c].step) << where << " " << c;
+    }
+}
+
+// Renders `total` frames of the same song with render_frames, in blocks whose lengths
+// next_length gives, and with render_frame on cleared frames; every bit must agree.
+template <typename NextLength>
+void expect_blocks_match_frames(Player& blocks, Player& frames, uint64_t total,
+                                NextLength next_length, const std::string& name)
+{
+    std::vector<float> out, one_by_one;
+    bool sound = false;
+    for (uint64_t first = 0; first < total;) {
+        const auto count = static_cast<uint32_t>(std::min<uint64_t>(next_length(), total - first));
+        // Bits that no mix gives, so that a frame left unwritten shows.
+        out.assign(2 * static_cast<size_t>(count), std::bit_cast<float>(0x7FC0ABCDu));
+        render_frames(blocks, out.data(), count);
+        one_by_one.assign(2 * static_cast<size_t>(count), 0.0f);
+        for (uint32_t i = 0; i < count; ++i)
+            render_frame(frames, &one_by_one[2 * i]);
+        for (uint32_t i = 0; i < count; ++i) {
+            const float* frame = &one_by_one[2 * i];
+            for (int side = 0; side < 2; ++side) {
+                ASSERT_EQ(std::bit_cast<uint32_t>(out[2 * i + side]),
+                          std::bit_cast<uint32_t>(frame[side]))
+                    << name << ": frame " << first + i << " side " << side << ", block of " << count
+                    << " from " << first;
+            }
+            sound |= frame[0] != 0.0f || frame[1] != 0.0f;
+        }
+        first += count;
+        expect_same_state(blocks, frames, name + " after frame " + std::to_string(first));
+        if (testing::Test::HasFatalFailure()) return;
+    }
+    EXPECT_TRUE(sound) << name;
+}
+
+// From a single frame to several ticks (960 frames at 125 BPM), around the mixer's own block
+// of 1024 frames and the eight-frame groups, so that blocks start and end anywhere in a tick.
+constexpr uint32_t BLOCK_LENGTHS[] = {1,    2,    3,    7,    8,    9,    31,   100,
+                                      513,  959,  960,  961,  1023, 1024, 1025, 1500,
+                                      2047, 2048, 3000, 4096, 5000, 9999, 1,    17};
+
 } // namespace
+
+// Each fixture plays its first pass through the song and the start of the second; between
+// them they use every effect, both loop kinds, 8- and 16-bit samples, offsets past the end
+// and tempos whose ticks are not whole frames.
+TEST(PlayerRender, BlocksGiveTheSameBitsAsFramesOnEverySong)
+{
+    std::vector<FixtureSong> songs = fixture_songs();
+    songs.push_back({"built-in", Bytes(MODULE_XM, MODULE_XM + MODULE_XM_SIZE)});
+    for (const FixtureSong& song : songs) {
+        LoadedPair pair = load_twice(song.bytes.data(), song.bytes.size());
+        ASSERT_NE(pair.blocks, nullptr) << song.name;
+        size_t next = 0;
+        expect_blocks_match_frames(
+            *pair.blocks, *pair.frames, 28 * 48000,
+            [&] { return BLOCK_LENGTHS[next++ % std::size(BLOCK_LENGTHS)]; }, song.name);
+        if (HasFatalFailure()) return;
+    }
+}
+
+TEST(PlayerRender, BlocksOfRandomLengthsGiveTheSameBitsAsFrames)
+{
+    std::mt19937 random(9); // the same lengths on every run and every machine
+    for (uint8_t amiga : {0, 1}) {
+        PlayerPtr blocks = varied_song(amiga);
+        PlayerPtr frames = varied_song(amiga);
+        start_playback(*blocks);
+        start_playback(*frames);
+        expect_blocks_match_frames(
+            *blocks, *frames, 20 * 48000, [&] { return 1 + random() % 6000; },
+            "varied song, amiga " + std::to_string(amiga));
+        if (HasFatalFailure()) return;
+    }
+}
 
 TEST(PlayerRender, OutputIsTheSameBitsOnEveryBuild)
 {

@@ -72,10 +72,14 @@ std::string start_offline_intro(uint32_t fps)
 void render_music_until(uint64_t frames, std::vector<float>* music)
 {
     Player& player = *active_player.load(std::memory_order_acquire);
-    for (; offline.music_frames < frames; offline.music_frames++) {
-        float frame[2] = {0.0f, 0.0f};
-        render_frame(player, frame);
-        if (music != nullptr) music->insert(music->end(), frame, frame + 2);
+    constexpr uint32_t BLOCK_FRAMES = 4096;
+    static float block[2 * BLOCK_FRAMES];
+    while (offline.music_frames < frames) {
+        const auto count =
+            static_cast<uint32_t>(std::min<uint64_t>(frames - offline.music_frames, BLOCK_FRAMES));
+        render_frames(player, block, count);
+        if (music != nullptr) music->insert(music->end(), block, block + 2 * count);
+        offline.music_frames += count;
     }
 }
 

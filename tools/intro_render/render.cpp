@@ -1,5 +1,8 @@
-// Offline rendering: the frames render_frame produces after start_playback, written as a
-// 32-bit float WAV or raw floats, with an optional trace of the player state per tick.
+// Offline rendering: the frames the player renders after start_playback, block by block,
+// written as a 32-bit float WAV or raw floats, with an optional trace of the player state
+// per tick.
+#include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <cstring>
 #include <unistd.h>
@@ -55,8 +58,8 @@ void wav_header(uint8_t header[WAV_HEADER_BYTES], uint32_t frames)
 struct Output {
     FILE* audio = nullptr;
     FILE* trace = nullptr;
-    uint8_t block[BLOCK_FRAMES * BYTES_PER_FRAME];
-    size_t block_frames = 0;
+    float frames[BLOCK_FRAMES * CHANNELS];
+    uint8_t bytes[BLOCK_FRAMES * BYTES_PER_FRAME];
 };
 
 std::string write_error(const char* path)
@@ -64,23 +67,18 @@ std::string write_error(const char* path)
     return std::string("cannot write ") + path + ": " + std::strerror(errno);
 }
 
-bool flush_block(Output& out)
-{
-    size_t bytes = out.block_frames * BYTES_PER_FRAME;
-    out.block_frames = 0;
-    return std::fwrite(out.block, 1, bytes, out.audio) == bytes;
-}
-
 // Frames are stored little-endian whatever the host, as both files define them.
-bool add_frame(Output& out, const float frame[2])
+bool write_frames(Output& out, size_t count)
 {
-    uint8_t* at = out.block + out.block_frames * BYTES_PER_FRAME;
-    for (int c = 0; c < CHANNELS; c++) {
+    size_t bytes = count * BYTES_PER_FRAME;
+    if constexpr (std::endian::native == std::endian::little)
+        return std::fwrite(out.frames, 1, bytes, out.audio) == bytes;
+    for (size_t i = 0; i < count * CHANNELS; i++) {
         uint32_t bits;
-        std::memcpy(&bits, &frame[c], 4);
-        put_u32(at + 4 * c, bits);
+        std::memcpy(&bits, &out.frames[i], 4);
+        put_u32(out.bytes + 4 * i, bits);
     }
-    return ++out.block_frames < BLOCK_FRAMES || flush_block(out);
+    return std::fwrite(out.bytes, 1, bytes, out.audio) == bytes;
 }
 
 // One line per tick: where the song is, then each channel's pitch, volume, sample and
@@ -120,23 +118,43 @@ void show_progress(Progress& progress, uint64_t done, uint64_t total)
     if (done == total) std::fputc('\n', stderr);
 }
 
-std::string render_frames(Player& player, const RenderRequest& request, Output& out)
+// Renders the next count frames into out.frames. With a trace, the frames between two ticks
+// are rendered as a block, and each tick's frame alone, after its line is written.
+void render_block(Player& player, Output& out, uint64_t first, uint32_t count)
+{
+    if (out.trace == nullptr) {
+        render_frames(player, out.frames, count);
+        return;
+    }
+    uint32_t done = 0;
+    while (done < count) {
+        if (frames_until_tick(player) == 0) {
+            advance_timing(player);
+            trace_tick(player, first + done, out.trace);
+            float* frame = out.frames + CHANNELS * done;
+            frame[0] = 0.0f;
+            frame[1] = 0.0f;
+            mix_frame(player, frame);
+            done++;
+        }
+        uint32_t run = std::min(frames_until_tick(player), count - done);
+        render_frames(player, out.frames + CHANNELS * done, run);
+        done += run;
+    }
+}
+
+std::string render_song(Player& player, const RenderRequest& request, Output& out)
 {
     Progress progress;
     progress.shown = request.frames > PLAYBACK_RATE && isatty(fileno(stderr));
-    for (uint64_t i = 0; i < request.frames; i++) {
-        float frame[2] = {0.0f, 0.0f};
-        if (out.trace == nullptr) {
-            render_frame(player, frame);
-        } else {
-            if (advance_timing(player)) trace_tick(player, i, out.trace);
-            mix_frame(player, frame);
-        }
-        if (out.audio && !add_frame(out, frame)) return write_error(request.out_path);
-        if (i % BLOCK_FRAMES == 0) show_progress(progress, i, request.frames);
+    for (uint64_t done = 0; done < request.frames;) {
+        show_progress(progress, done, request.frames);
+        uint32_t count =
+            static_cast<uint32_t>(std::min<uint64_t>(BLOCK_FRAMES, request.frames - done));
+        render_block(player, out, done, count);
+        if (out.audio && !write_frames(out, count)) return write_error(request.out_path);
+        done += count;
     }
-    if (out.audio && out.block_frames > 0 && !flush_block(out))
-        return write_error(request.out_path);
     show_progress(progress, request.frames, request.frames);
     return "";
 }
@@ -186,7 +204,7 @@ std::string render_module(const ModuleFile& file, const RenderRequest& request)
 
     Output out;
     std::string error = open_outputs(request, out);
-    if (error.empty()) error = render_frames(*loaded.player, request, out);
+    if (error.empty()) error = render_song(*loaded.player, request, out);
     error = close_outputs(request, out, error);
     free_player(loaded.player);
     return error;
