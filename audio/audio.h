@@ -10,8 +10,8 @@
 
 // The stream plays at the rate the engine renders; any other rate would detune the music.
 constexpr uint32_t OUTPUT_RATE = PLAYBACK_RATE;
-constexpr uint32_t OUTPUT_CHANNELS = 2;
-constexpr uint32_t FRAME_BYTES = 8; // left float, right float
+constexpr uint32_t OUTPUT_CHANNELS = PLAYBACK_CHANNELS;
+constexpr uint32_t FRAME_BYTES = PLAYBACK_FRAME_BYTES; // left float, right float
 
 // Connects, creates the corked stream and starts the audio thread. Never fails loudly:
 // without a server, or with one that does not answer within a few seconds, the program

@@ -27,6 +27,10 @@ uint32_t crc32_frames(const int16_t* frames, size_t count);
 std::string print_info(const ModuleFile& file, FILE* out);
 std::string print_dump(const ModuleFile& file, FILE* out);
 
+// A WAV file's header before its float frames; the RIFF size field counts all but its
+// first 8 bytes.
+constexpr size_t WAV_HEADER_BYTES = 58;
+
 struct RenderRequest {
     uint64_t frames = 0;
     const char* out_path = nullptr; // .wav or .f32; null: no audio written

@@ -36,7 +36,7 @@ constexpr const char* OPTIONS =
     "Exit status: 0 on success, 1 on a failure, 2 for bad arguments.\n";
 
 // The largest render whose WAV sizes still fit their 32-bit fields (about 3.1 hours).
-constexpr uint64_t MAX_FRAMES = (0xFFFFFFFFull - 50) / 8;
+constexpr uint64_t MAX_FRAMES = (0xFFFFFFFFull - (WAV_HEADER_BYTES - 8)) / PLAYBACK_FRAME_BYTES;
 
 enum Mode { MODE_NONE, MODE_INFO, MODE_DUMP, MODE_RENDER };
 

@@ -14,8 +14,6 @@
 namespace {
 
 constexpr uint16_t WAVE_FORMAT_IEEE_FLOAT = 3;
-constexpr int CHANNELS = 2;
-constexpr int BYTES_PER_FRAME = 8;
 constexpr size_t BLOCK_FRAMES = 4096;
 
 void put_u16(uint8_t* at, uint16_t value)
@@ -31,21 +29,19 @@ void put_u32(uint8_t* at, uint32_t value)
 }
 
 // RIFF header for IEEE float data: an 18-byte fmt chunk and the fact chunk that
-// non-PCM formats carry, then the data chunk's header.
-constexpr size_t WAV_HEADER_BYTES = 58;
-
+// non-PCM formats carry, then the data chunk's header (WAV_HEADER_BYTES in all).
 void wav_header(uint8_t header[WAV_HEADER_BYTES], uint32_t frames)
 {
-    uint32_t data_bytes = frames * BYTES_PER_FRAME;
+    uint32_t data_bytes = frames * PLAYBACK_FRAME_BYTES;
     std::memcpy(header, "RIFF", 4);
     put_u32(header + 4, static_cast<uint32_t>(WAV_HEADER_BYTES - 8 + data_bytes));
     std::memcpy(header + 8, "WAVEfmt ", 8);
     put_u32(header + 16, 18);
     put_u16(header + 20, WAVE_FORMAT_IEEE_FLOAT);
-    put_u16(header + 22, CHANNELS);
+    put_u16(header + 22, PLAYBACK_CHANNELS);
     put_u32(header + 24, PLAYBACK_RATE);
-    put_u32(header + 28, PLAYBACK_RATE * BYTES_PER_FRAME);
-    put_u16(header + 32, BYTES_PER_FRAME);
+    put_u32(header + 28, PLAYBACK_RATE * PLAYBACK_FRAME_BYTES);
+    put_u16(header + 32, PLAYBACK_FRAME_BYTES);
     put_u16(header + 34, 32);
     put_u16(header + 36, 0);
     std::memcpy(header + 38, "fact", 4);
@@ -58,8 +54,8 @@ void wav_header(uint8_t header[WAV_HEADER_BYTES], uint32_t frames)
 struct Output {
     FILE* audio = nullptr;
     FILE* trace = nullptr;
-    float frames[BLOCK_FRAMES * CHANNELS];
-    uint8_t bytes[BLOCK_FRAMES * BYTES_PER_FRAME];
+    float frames[BLOCK_FRAMES * PLAYBACK_CHANNELS];
+    uint8_t bytes[BLOCK_FRAMES * PLAYBACK_FRAME_BYTES];
 };
 
 std::string write_error(const char* path)
@@ -70,10 +66,10 @@ std::string write_error(const char* path)
 // Frames are stored little-endian whatever the host, as both files define them.
 bool write_frames(Output& out, size_t count)
 {
-    size_t bytes = count * BYTES_PER_FRAME;
+    size_t bytes = count * PLAYBACK_FRAME_BYTES;
     if constexpr (std::endian::native == std::endian::little)
         return std::fwrite(out.frames, 1, bytes, out.audio) == bytes;
-    for (size_t i = 0; i < count * CHANNELS; i++) {
+    for (size_t i = 0; i < count * PLAYBACK_CHANNELS; i++) {
         uint32_t bits;
         std::memcpy(&bits, &out.frames[i], 4);
         put_u32(out.bytes + 4 * i, bits);
@@ -131,14 +127,14 @@ void render_block(Player& player, Output& out, uint64_t first, uint32_t count)
         if (frames_until_tick(player) == 0) {
             advance_timing(player);
             trace_tick(player, first + done, out.trace);
-            float* frame = out.frames + CHANNELS * done;
+            float* frame = out.frames + PLAYBACK_CHANNELS * done;
             frame[0] = 0.0f;
             frame[1] = 0.0f;
             mix_frame(player, frame);
             done++;
         }
         uint32_t run = std::min(frames_until_tick(player), count - done);
-        render_frames(player, out.frames + CHANNELS * done, run);
+        render_frames(player, out.frames + PLAYBACK_CHANNELS * done, run);
         done += run;
     }
 }
