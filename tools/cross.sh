@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, cross-builds the intro, intro-render and the tests for AArch64 into
 # build/aarch64, and runs under qemu the unit tests of the song model, loaders and engine, the
-# parity check against the x86-64 build in build/release, and the first-scene test.
+# parity check against the x86-64 build in build/test, and the first-scene test.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source tools/setup.sh
@@ -20,18 +20,17 @@ if ! dpkg --print-foreign-architectures | grep -qx arm64; then
 fi
 ensure_packages tools/packages-run.txt tools/packages-test.txt tools/packages-aarch64.txt
 
-# The x86-64 side of the comparison: the reference renderer, the fixture writer and the
-# screenshot checks.
-host=build/release
-cmake -S . -B "$host" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+# The x86-64 side of the comparison, from the test command's own build: the reference
+# renderer, the fixture writer and the screenshot checks.
+host=$TEST_BUILD
+configure "$host"
 cmake --build "$host" -j "$(jobs)" --target intro-render write-fixtures intro-headless-check
 
 # The same options as the x86-64 build; the benchmarks are not part of the AArch64 run.
 cross=build/aarch64
 toolchain=()
 [ -f "$cross/CMakeCache.txt" ] || toolchain=(-DCMAKE_TOOLCHAIN_FILE=cmake/aarch64-linux-gnu.cmake)
-cmake -S . -B "$cross" "${toolchain[@]}" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DINTRO_BENCH=OFF \
-    -DINTRO_HOST_BIN_DIR="$PWD/$host/bin" >/dev/null
+configure "$cross" "${toolchain[@]}" -DINTRO_BENCH=OFF -DINTRO_HOST_BIN_DIR="$PWD/$host/bin"
 cmake --build "$cross" -j "$(jobs)"
 built=$SECONDS
 

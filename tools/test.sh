@@ -2,6 +2,7 @@
 # Installs what is missing, builds everything and runs every test: in a normal build and
 # in a build with AddressSanitizer and UndefinedBehaviorSanitizer, the audio-thread tests
 # under ThreadSanitizer, two minutes of fuzzing, and the AArch64 cross build under qemu.
+# Warnings are errors in every one of these builds.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source tools/setup.sh
@@ -10,12 +11,12 @@ ensure_packages tools/packages-run.txt tools/packages-test.txt
 run_suite() {
     local dir=$1
     shift
-    cmake -S . -B "$dir" "$@" >/dev/null
+    configure "$dir" "$@"
     cmake --build "$dir" -j "$(jobs)"
-    ctest --test-dir "$dir" --output-on-failure -j "$(jobs)" --timeout 600
+    ctest --test-dir "$dir" --output-on-failure --no-tests=error -j "$(jobs)" --timeout 600
 }
 
-run_suite build/release -DCMAKE_BUILD_TYPE=RelWithDebInfo
+run_suite "$TEST_BUILD"
 
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:detect_stack_use_after_return=1
 export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
