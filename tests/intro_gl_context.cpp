@@ -78,7 +78,6 @@ class GlEnvironment : public testing::Environment {
   public:
     void SetUp() override
     {
-        setenv("LP_NUM_THREADS", "1", 0);
         for (int attempt = 0; attempt < 5 && server <= 0; attempt++) {
             server = start_private_x_server(attempt);
         }
