@@ -15,7 +15,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <string>
 
 namespace {
 
@@ -23,11 +22,13 @@ namespace {
 // lock file names the server that holds the number, whose socket may exist already.
 bool x_server_ready(int number, pid_t pid)
 {
-    std::string socket = "/tmp/.X11-unix/X" + std::to_string(number);
+    char socket[64];
+    std::snprintf(socket, sizeof socket, "/tmp/.X11-unix/X%d", number);
     struct stat info;
-    if (stat(socket.c_str(), &info) != 0 || !S_ISSOCK(info.st_mode)) return false;
-    std::string lock = "/tmp/.X" + std::to_string(number) + "-lock";
-    FILE* file = std::fopen(lock.c_str(), "r");
+    if (stat(socket, &info) != 0 || !S_ISSOCK(info.st_mode)) return false;
+    char lock[64];
+    std::snprintf(lock, sizeof lock, "/tmp/.X%d-lock", number);
+    FILE* file = std::fopen(lock, "r");
     if (file == nullptr) return false;
     long holder = 0;
     bool named = std::fscanf(file, "%ld", &holder) == 1;
@@ -40,21 +41,22 @@ bool x_server_ready(int number, pid_t pid)
 pid_t start_private_x_server(int attempt)
 {
     int number = 1000 + (getpid() * 7 + attempt) % 30000;
-    std::string display = ":" + std::to_string(number);
+    char display[16];
+    std::snprintf(display, sizeof display, ":%d", number);
     pid_t pid = fork();
     if (pid == 0) {
         prctl(PR_SET_PDEATHSIG, SIGTERM); // never outlive the test process
         int quiet = open("/dev/null", O_WRONLY);
         dup2(quiet, 1);
         dup2(quiet, 2);
-        execlp("Xvfb", "Xvfb", display.c_str(), "-screen", "0", "1024x768x24", "-nolisten", "tcp",
+        execlp("Xvfb", "Xvfb", display, "-screen", "0", "1024x768x24", "-nolisten", "tcp",
                "-noreset", static_cast<char*>(nullptr));
         _exit(127);
     }
     if (pid < 0) return -1;
     for (int wait = 0; wait < 500; wait++) {
         if (x_server_ready(number, pid)) {
-            setenv("DISPLAY", display.c_str(), 1);
+            setenv("DISPLAY", display, 1);
             return pid;
         }
         if (waitpid(pid, nullptr, WNOHANG) == pid) return -1; // the number was taken
@@ -76,7 +78,6 @@ class GlEnvironment : public testing::Environment {
   public:
     void SetUp() override
     {
-        setenv("LP_NUM_THREADS", "1", 0);
         for (int attempt = 0; attempt < 5 && server <= 0; attempt++) {
             server = start_private_x_server(attempt);
         }

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, cross-builds the intro, intro-render, intro-capture and the tests for
 # AArch64 into build/aarch64, and runs under qemu the unit tests of the song model, loaders and
-# engine, the parity check against the x86-64 build in build/release, the first-scene test and
-# the capture's still.
+# engine, the parity check against the x86-64 build in build/test, the first-scene test and the
+# capture's still.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source tools/setup.sh
@@ -10,10 +10,10 @@ started=$SECONDS
 
 ensure_arm64_packages tools/packages-run.txt tools/packages-test.txt
 
-# The x86-64 side of the comparison: the reference renderer, the fixture writer, the
-# screenshot checks and the capture program.
-host=build/release
-cmake -S . -B "$host" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+# The x86-64 side of the comparison, from the test command's own build: the reference
+# renderer, the fixture writer, the screenshot checks and the capture program.
+host=$TEST_BUILD
+configure "$host"
 cmake --build "$host" -j "$(jobs)" --target intro-render write-fixtures intro-headless-check \
     intro-capture
 
@@ -21,8 +21,7 @@ cmake --build "$host" -j "$(jobs)" --target intro-render write-fixtures intro-he
 cross=build/aarch64
 toolchain=()
 [ -f "$cross/CMakeCache.txt" ] || toolchain=(-DCMAKE_TOOLCHAIN_FILE=cmake/aarch64-linux-gnu.cmake)
-cmake -S . -B "$cross" "${toolchain[@]}" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DINTRO_BENCH=OFF \
-    -DINTRO_HOST_BIN_DIR="$PWD/$host/bin" >/dev/null
+configure "$cross" "${toolchain[@]}" -DINTRO_BENCH=OFF -DINTRO_HOST_BIN_DIR="$PWD/$host/bin"
 cmake --build "$cross" -j "$(jobs)"
 built=$SECONDS
 

@@ -5,15 +5,22 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source tools/setup.sh
+ensure_packages tools/packages-run.txt tools/packages-test.txt
 seconds=${FUZZ_SECONDS:-120}
 
-CC=clang CXX=clang++ cmake -S . -B build/fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DINTRO_FUZZ=ON \
-    -DINTRO_PROGRAM=OFF -DINTRO_TESTS=OFF -DINTRO_BENCH=OFF -DINTRO_SANITIZE=address,undefined >/dev/null
+# The compilers by full path, as the cache holds them: a tree configured with another compiler
+# is then configured afresh. Where the fuzzer cannot be built, the configure's one line says why.
+configure build/fuzz -DCMAKE_C_COMPILER="$(command -v clang)" -DCMAKE_CXX_COMPILER="$(command -v clang++)" \
+    -DINTRO_FUZZ=ON -DINTRO_PROGRAM=OFF -DINTRO_TESTS=OFF -DINTRO_BENCH=OFF -DINTRO_SANITIZE=address,undefined
+cmake --build build/fuzz --target help | grep -w fuzz-module >/dev/null || exit 1
 cmake --build build/fuzz -j "$(jobs)" --target fuzz-module
 
+# The seeds come from the fixture writer of the test command's own build.
+configure "$TEST_BUILD"
+cmake --build "$TEST_BUILD" -j "$(jobs)" --target write-fixtures
 corpus=build/fuzz/corpus
 mkdir -p "$corpus"
-build/release/bin/write-fixtures "$corpus" >/dev/null
+"$TEST_BUILD/bin/write-fixtures" "$corpus" >/dev/null
 cp tests/fuzz/regressions/* "$corpus"/ 2>/dev/null || true
 rm -f "$corpus/README.md"
 build/fuzz/bin/fuzz-module -max_total_time="$seconds" -max_len=20000 -print_final_stats=1 \

@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds the intro and its capture program, and runs the intro.
+# Installs what is missing, builds the intro, intro-render and intro-capture into build/release
+# and runs the intro.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source tools/setup.sh
 ensure_packages tools/packages-run.txt
-cmake -S . -B build/release -DCMAKE_BUILD_TYPE=RelWithDebInfo -DINTRO_TESTS=OFF -DINTRO_BENCH=OFF >/dev/null
-cmake --build build/release -j "$(jobs)" --target intro intro-capture
+configure build/release -DINTRO_TESTS=OFF -DINTRO_BENCH=OFF -DINTRO_WERROR=OFF
+cmake --build build/release -j "$(jobs)" --target intro intro-render intro-capture
 if [ -z "${DISPLAY:-}" ]; then
     echo "No display is set (DISPLAY is empty): capture the intro to a video instead with" \
         "build/release/bin/intro-capture intro.mkv (needs ffmpeg)."

@@ -1,5 +1,8 @@
-# Shared by the run and test scripts: make sure the Debian packages listed in the
-# given files are installed, installing them when run as root.
+# Shared by the run and test scripts: the Debian packages they need and the build trees they
+# configure.
+
+# ensure_packages LIST...: makes sure the Debian packages listed in the given files are
+# installed, installing them when run as root.
 ensure_packages() {
     local wanted missing=()
     wanted=$(cat "$@" | sed -e 's/#.*//' | tr -s ' \t' '\n' | sed '/^$/d')
@@ -35,3 +38,17 @@ ensure_arm64_packages() {
 }
 
 jobs() { nproc 2>/dev/null || echo 2; }
+
+# configure DIR [-DOPTION=VALUE...]: configures the build tree DIR with every option of the
+# project set, to the test command's values unless given otherwise, so that a tree configured
+# before by another script or by hand ends up with exactly what the caller needs.
+configure() {
+    local dir=$1
+    shift
+    cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DINTRO_PROGRAM=ON -DINTRO_TESTS=ON \
+        -DINTRO_BENCH=ON -DINTRO_FUZZ=OFF -DINTRO_SANITIZE= -DINTRO_WERROR=ON "$@" >/dev/null
+}
+
+# The test command's own x86-64 build: every test, and the host side of the fuzzer's seeds and
+# of the AArch64 comparison. tools/run.sh builds into build/release instead.
+TEST_BUILD=build/test

@@ -2,7 +2,7 @@
 # Installs what is missing, builds everything and runs every test: in a normal build and
 # in a build with AddressSanitizer and UndefinedBehaviorSanitizer, the audio-thread tests
 # under ThreadSanitizer, two minutes of fuzzing, the AArch64 cross build under qemu, and the
-# Debian packages of both architectures.
+# Debian packages of both architectures. Warnings are errors in every build but the packages'.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source tools/setup.sh
@@ -11,12 +11,12 @@ ensure_packages tools/packages-run.txt tools/packages-test.txt
 run_suite() {
     local dir=$1
     shift
-    cmake -S . -B "$dir" "$@" >/dev/null
+    configure "$dir" "$@"
     cmake --build "$dir" -j "$(jobs)"
-    ctest --test-dir "$dir" --output-on-failure -j "$(jobs)" --timeout 600
+    ctest --test-dir "$dir" --output-on-failure --no-tests=error -j "$(jobs)" --timeout 600
 }
 
-run_suite build/release -DCMAKE_BUILD_TYPE=RelWithDebInfo
+run_suite "$TEST_BUILD"
 
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:detect_stack_use_after_return=1
 export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
@@ -27,5 +27,5 @@ bash tools/tsan.sh
 bash tools/fuzz.sh
 bash tools/cross.sh
 bash tools/package.sh
-bash tests/package/packages.sh build/packages build/release/bin/intro-headless-check
+bash tests/package/packages.sh build/packages "$TEST_BUILD/bin/intro-headless-check"
 echo "All tests passed."

@@ -5,8 +5,9 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source tools/setup.sh
+ensure_packages tools/packages-run.txt tools/packages-test.txt
 
-cmake -S . -B build/tsan -DCMAKE_BUILD_TYPE=Debug -DINTRO_SANITIZE=thread -DINTRO_BENCH=OFF >/dev/null
+configure build/tsan -DCMAKE_BUILD_TYPE=Debug -DINTRO_SANITIZE=thread -DINTRO_BENCH=OFF
 cmake --build build/tsan -j "$(jobs)"
 TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
-    ctest --test-dir build/tsan --output-on-failure -j "$(jobs)" --timeout 600 -L threads
+    ctest --test-dir build/tsan --output-on-failure --no-tests=error -j "$(jobs)" --timeout 600 -L threads
