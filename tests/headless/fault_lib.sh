@@ -48,14 +48,6 @@ expect_no_audio_thread() {
     echo "ok: sound was given up"
 }
 
-# expect_drawing ID: two screenshots half a second apart differ.
-expect_drawing() {
-    screenshot "$1" "$WORK/first.png"
-    sleep 0.5
-    screenshot "$1" "$WORK/second.png"
-    cmp -s "$WORK/first.png" "$WORK/second.png" && fail "the picture stopped moving"
-    echo "ok: the picture keeps moving"
-}
 
 # expect_stars_within ID SECONDS: waits for the first drawn picture; prints the seconds taken.
 expect_stars_within() {

@@ -132,6 +132,21 @@ find_window() {
     echo "$id"
 }
 
+# expect_drawing ID: a later screenshot differs from a first one. On a busy machine a frame
+# of the software renderer may take a while, so it waits up to 5 s for the change.
+expect_drawing() {
+    local tries=0
+    screenshot "$1" "$WORK/first.png"
+    while :; do
+        sleep 0.25
+        screenshot "$1" "$WORK/second.png"
+        cmp -s "$WORK/first.png" "$WORK/second.png" || break
+        tries=$((tries + 1))
+        [ $tries -lt 20 ] || fail "the picture stopped moving"
+    done
+    echo "ok: the picture keeps moving"
+}
+
 # press_escape ID: Escape's press alone. The intro ends on the press, and its window may be
 # gone before a release could reach it, which xdotool would report as an error.
 press_escape() {

@@ -36,11 +36,7 @@ else
     echo "ok: the audio thread has ended"
 fi
 
-screenshot "$window" "$WORK/first.png"
-sleep 0.5
-screenshot "$window" "$WORK/second.png"
-cmp -s "$WORK/first.png" "$WORK/second.png" && fail "the picture stopped moving"
-echo "ok: the picture keeps moving"
+expect_drawing "$window"
 
 press_escape "$window"
 wait_intro 10
