@@ -37,6 +37,9 @@ add_test(NAME intro_no_sound COMMAND bash ${headless}/no_sound.sh $<TARGET_FILE:
 add_test(NAME intro_server_killed COMMAND bash ${headless}/server_killed.sh $<TARGET_FILE:intro> ${check} ${font})
 if(TARGET intro-render)
     add_test(NAME intro_sound COMMAND bash ${headless}/sound.sh $<TARGET_FILE:intro> $<TARGET_FILE:intro-render> ${check})
+    # Every sample must arrive in time: a machine saturated by the other tests can starve the
+    # sound server or the audio thread for a moment, which the recording would show as a gap.
+    set_tests_properties(intro_sound PROPERTIES RUN_SERIAL TRUE)
 endif()
 
 # The sound stream against a sound server the test starts, and without any.

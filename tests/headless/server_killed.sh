@@ -11,9 +11,14 @@ start_xvfb 1024x768
 start_pulse
 start_intro "$intro"
 window=$(find_window)
-sleep 3
-screenshot "$window" "$WORK/playing.png"
-"$check" page "$WORK/playing.png" "$font" welcome >/dev/null || fail "the intro does not play"
+# The welcome page types itself out in a few seconds, more on a busy machine.
+tries=0
+until screenshot "$window" "$WORK/playing.png" &&
+    "$check" page "$WORK/playing.png" "$font" welcome >/dev/null 2>&1; do
+    tries=$((tries + 1))
+    [ $tries -le 60 ] || fail "the intro does not play: the welcome page was not typed in 15 s"
+    sleep 0.25
+done
 
 kill "$PULSE_PID"
 sleep 1
