@@ -20,7 +20,13 @@ run_suite "$TEST_BUILD"
 
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:detect_stack_use_after_return=1
 export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
-export LSAN_OPTIONS=suppressions=$PWD/tools/lsan.supp:print_suppressions=0
+# use_tls=0: this compiler's leak checker guesses where a library's dynamic thread-local
+# block begins from the 16 bytes before it whenever the block starts 16 bytes into a page,
+# and then scans whatever range those bytes name, crashing at exit; where the heap happens
+# to fall decides it (a path one character longer can). Without thread-local memory as a
+# root, something only it points to is reported, never hidden: the loader's own such
+# memory is suppressed by name.
+export LSAN_OPTIONS=suppressions=$PWD/tools/lsan.supp:print_suppressions=0:use_tls=0
 run_suite build/sanitize -DCMAKE_BUILD_TYPE=Debug -DINTRO_SANITIZE=address,undefined -DINTRO_BENCH=OFF
 bash tools/tsan.sh
 
