@@ -78,3 +78,6 @@ void update_channel_output(const Player& player, Channel& channel);
 // Writes count (at most MIX_BLOCK_FRAMES) interleaved stereo frames, the bits that count
 // calls of mix_frame on cleared frames give, as long as no tick falls due among them.
 void mix_frames(Player& player, float* out, uint32_t count);
+// Whether mix_frames uses the wide kernels where the machine has them (the default there);
+// tests turn them off to check the portable ones as well. Returns whether they are in use.
+bool set_wide_mixing(bool on);

@@ -5,6 +5,7 @@
 #include <bit>
 #include <cmath>
 #include <cstddef>
+#include <cstring>
 
 #include "internal.h"
 #include "player.h"
@@ -19,7 +20,8 @@ constexpr int32_t LINEAR_MIN_ARPEGGIO_PERIOD = 1540;
 constexpr float SAMPLE_SCALE = 3.0517578e-05f; // 1 / 32768
 constexpr float CHANNEL_SCALE = 0.25f;         // four full channels fit the output range
 // Both scales are powers of two, and a 16-bit frame times either is exact: so is the
-// frame times their product, in one multiplication instead of two.
+// frame times their product, and a gain times it (a gain that is not 0 is at least 2^-35),
+// so the frame times the scaled gain is the scaled frame times the gain, rounded once.
 constexpr float QUARTER_SAMPLE_SCALE = CHANNEL_SCALE * SAMPLE_SCALE;
 
 float amiga_frequency(uint16_t period, uint8_t semitones)
@@ -212,8 +214,77 @@ void spread_run(const int16_t* source, ptrdiff_t direction, uint32_t distance, u
     }
 }
 
+// ---- Wide kernels ----
+// A few loops also come built for wider vectors and byte shuffles, used where the machine
+// has them: on x86-64 those of AVX2, chosen at start-up; on AArch64 the baseline has them.
+// Every lane does the single-precision operation of the portable loop, in the same order,
+// so both give the same bits.
+#if defined(__x86_64__)
+#define WIDE_KERNEL __attribute__((target("avx2")))
+bool wide_kernels_run_here()
+{
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2");
+}
+#elif defined(__aarch64__)
+#define WIDE_KERNEL
+bool wide_kernels_run_here()
+{
+    return true;
+}
+#else
+#define WIDE_KERNEL
+bool wide_kernels_run_here()
+{
+    return false;
+}
+#endif
+
+bool wide_mixing = wide_kernels_run_here();
+
+using Bytes = uint8_t __attribute__((vector_size(16)));
+using Words = uint16_t __attribute__((vector_size(16)));
+using SignedWords = int16_t __attribute__((vector_size(16)));
+using EightQuads = int32_t __attribute__((vector_size(32)));
+
+// Steps above this read each sample frame at most four times: spread_run does those better.
+constexpr uint32_t WINDOW_SMALLEST_STEP = 1025;
+
+// For a step below one frame: eight output frames in a row read at most eight sample frames
+// in a row, so each eight load those eight frames at once and pick theirs with one shuffle.
+// Frame k of the eight reads the frame `(fraction + k step) >> 12` after the first (before
+// it, going backward, with the fraction mirrored). The eight sample frames from the first
+// in the run's direction lie inside sample_data.
+template <bool Backward>
+WIDE_KERNEL void window_run(const int16_t* data, uint64_t at, uint32_t step, int32_t* frames,
+                            uint32_t count)
+{
+    Words offsets;
+    for (uint32_t k = 0; k < 8; ++k)
+        offsets[k] = static_cast<uint16_t>(k * step);            // below 8 * 4096
+    const uint64_t delta = Backward ? 0 - uint64_t{step} : step; // modular
+    uint32_t i = 0;
+    for (; i + 8 <= count; i += 8, at += 8 * delta) {
+        const uint16_t fraction =
+            static_cast<uint16_t>(Backward ? 0xFFF - (at & 0xFFF) : at & 0xFFF);
+        const Words after = (offsets + fraction) >> 12; // 0..7
+        // The two bytes of each frame: after, or 7 - after counted from the window's low end.
+        const Words frame = Backward ? 7 - after : after;
+        const Words picks = frame * 0x0202 + 0x0100;
+        Bytes window;
+        std::memcpy(&window, data + (at >> 12) - (Backward ? 7 : 0), sizeof window);
+        const auto words = reinterpret_cast<SignedWords>(
+            __builtin_shuffle(window, reinterpret_cast<Bytes>(picks)));
+        const auto wide = __builtin_convertvector(words, EightQuads);
+        std::memcpy(frames + i, &wide, sizeof wide);
+    }
+    for (; i < count; ++i, at += delta)
+        frames[i] = data[at >> 12];
+}
+
 // Reads one run's frames and moves the position past them; a frame outside sample_data reads
 // as 0.
+template <bool Wide>
 void read_run(const Player& player, Channel& channel, const Sample& sample, Run run,
               int32_t* frames)
 {
@@ -229,10 +300,17 @@ void read_run(const Player& player, Channel& channel, const Sample& sample, Run 
     }
     // Indices rise along a forward run and fall along a backward one.
     const uint64_t highest = run.backward ? at >> 12 : (at + (run.frames - 1) * step) >> 12;
+    const uint64_t lowest = run.backward ? (at - (run.frames - 1) * step) >> 12 : at >> 12;
     const int16_t* data = player.sample_data;
     if (highest >= player.sample_data_length) {
         for (uint32_t i = 0; i < run.frames; ++i, at += delta)
             frames[i] = (at >> 12) < player.sample_data_length ? data[at >> 12] : 0;
+    } else if (Wide && step >= WINDOW_SMALLEST_STEP && step < 4096 &&
+               (run.backward ? lowest >= 7 : highest + 8 <= player.sample_data_length)) {
+        if (run.backward)
+            window_run<true>(data, at, channel.step, frames, run.frames);
+        else
+            window_run<false>(data, at, channel.step, frames, run.frames);
     } else if (step != 0 && step <= SPREAD_LARGEST_STEP && 4096 / step + 4 <= SPREAD_SLACK) {
         const int16_t* source = data + (at >> 12);
         const ptrdiff_t direction = run.backward ? -1 : 1;
@@ -261,6 +339,7 @@ void read_run(const Player& player, Channel& channel, const Sample& sample, Run 
 
 // Reads count frames of a channel into frames[]; returns how many it read before the sample
 // ended.
+template <bool Wide>
 uint32_t read_frames(const Player& player, Channel& channel, const Sample& sample, int32_t* frames,
                      uint32_t count)
 {
@@ -268,7 +347,7 @@ uint32_t read_frames(const Player& player, Channel& channel, const Sample& sampl
     while (done < count) {
         const Run run = next_run(channel, sample, count - done);
         if (run.frames == 0) break;
-        read_run(player, channel, sample, run, frames + done);
+        read_run<Wide>(player, channel, sample, run, frames + done);
         done += run.frames;
     }
     return done;
@@ -280,16 +359,17 @@ struct MixBlock {
     int32_t frames[MIX_BLOCK_FRAMES + SPREAD_SLACK]; // the channel being added
 };
 
-// Adds count frames from `from` of the channel in block.frames with the same weights as
-// mix_frame, in the same order; where First, those frames' sums start here, from +0 as in
-// mix_frame.
+// Adds count frames from `from` of the channel in block.frames, weighted by gains already
+// scaled by QUARTER_SAMPLE_SCALE, in the order of mix_frame; where First, those frames' sums
+// start here, from +0 as in mix_frame.
 template <bool First>
-void add_frames(MixBlock& block, uint32_t from, uint32_t count, float left_gain, float right_gain)
+[[gnu::always_inline]] inline void add_frames(MixBlock& block, uint32_t from, uint32_t count,
+                                              float left_gain, float right_gain)
 {
 #pragma GCC unroll 2
     for (uint32_t k = 0; k < count; ++k) {
         const size_t i = size_t{from} + k;
-        const float x = static_cast<float>(block.frames[i]) * QUARTER_SAMPLE_SCALE;
+        const float x = static_cast<float>(block.frames[i]);
         if constexpr (First) {
             block.left[i] = 0.0f + x * left_gain;
             block.right[i] = 0.0f + x * right_gain;
@@ -300,21 +380,82 @@ void add_frames(MixBlock& block, uint32_t from, uint32_t count, float left_gain,
     }
 }
 
+// Frames [from, to): whole groups of eight first, which the compiler may do with vector
+// operations.
 template <bool First>
-void add_channel(MixBlock& block, uint32_t from, uint32_t to, float left_gain, float right_gain)
+[[gnu::always_inline]] inline void add_run(MixBlock& block, uint32_t from, uint32_t to,
+                                           float left_gain, float right_gain)
 {
-    // Whole groups of eight first, which the compiler may do with vector operations.
     const uint32_t groups = (to - from) & ~7u;
     add_frames<First>(block, from, groups, left_gain, right_gain);
     add_frames<First>(block, from + groups, to - from - groups, left_gain, right_gain);
 }
 
-void interleave(const MixBlock& block, float* out, uint32_t from, uint32_t to)
+template <bool First>
+void add_portable(MixBlock& block, uint32_t from, uint32_t to, float left_gain, float right_gain)
+{
+    add_run<First>(block, from, to, left_gain, right_gain);
+}
+
+template <bool First>
+WIDE_KERNEL void add_wide(MixBlock& block, uint32_t from, uint32_t to, float left_gain,
+                          float right_gain)
+{
+    add_run<First>(block, from, to, left_gain, right_gain);
+}
+
+template <bool Wide, bool First>
+void add_channel(MixBlock& block, uint32_t from, uint32_t to, float left_gain, float right_gain)
+{
+    if constexpr (Wide)
+        add_wide<First>(block, from, to, left_gain, right_gain);
+    else
+        add_portable<First>(block, from, to, left_gain, right_gain);
+}
+
+void interleave_frames(const MixBlock& block, float* __restrict out, uint32_t from, uint32_t to)
 {
     for (uint32_t i = from; i < to; ++i) {
         out[2 * i] = block.left[i];
         out[2 * i + 1] = block.right[i];
     }
+}
+
+// Whole groups of eight first, as in add_run.
+void interleave_all(const MixBlock& block, float* __restrict out, uint32_t count)
+{
+    interleave_frames(block, out, 0, count & ~7u);
+    interleave_frames(block, out, count & ~7u, count);
+}
+
+template <bool Wide> void mix_block(Player& player, float* out, uint32_t count)
+{
+    MixBlock block;
+    uint32_t summed = 0; // block.left and block.right hold sums for the frames before this
+    const bool audible = player.repeat_limit == 0 || player.current_row_plays < player.repeat_limit;
+    for (uint32_t c = 0; c < player.channel_count; ++c) {
+        Channel& channel = player.channels[c];
+        const Sample* sample = channel.sample;
+        if (sample == nullptr || channel.offset_past_end || sample->length > MAX_SAMPLE_FRAMES)
+            continue;
+        // Every product is then 0, which changes no sum: one that starts from +0 never
+        // becomes -0, and x + 0 is x for every other x.
+        if (!audible || (channel.left_gain == 0.0f && channel.right_gain == 0.0f)) {
+            skip_frames(channel, *sample, count);
+            continue;
+        }
+        const uint32_t read = read_frames<Wide>(player, channel, *sample, block.frames, count);
+        const uint32_t added = std::min(read, summed);
+        const float left_gain = channel.left_gain * QUARTER_SAMPLE_SCALE;
+        const float right_gain = channel.right_gain * QUARTER_SAMPLE_SCALE;
+        add_channel<Wide, false>(block, 0, added, left_gain, right_gain);
+        add_channel<Wide, true>(block, added, read, left_gain, right_gain);
+        summed = std::max(summed, read);
+    }
+    // Frames that no channel reaches.
+    std::fill(block.left + summed, block.left + count, 0.0f);
+    std::fill(block.right + summed, block.right + count, 0.0f);
+    interleave_all(block, out, count);
 }
 
 } // namespace
@@ -361,29 +502,14 @@ void mix_frame(Player& player, float frame[2])
 
 void mix_frames(Player& player, float* out, uint32_t count)
 {
-    MixBlock block;
-    uint32_t summed = 0; // block.left and block.right hold sums for the frames before this
-    const bool audible = player.repeat_limit == 0 || player.current_row_plays < player.repeat_limit;
-    for (uint32_t c = 0; c < player.channel_count; ++c) {
-        Channel& channel = player.channels[c];
-        const Sample* sample = channel.sample;
-        if (sample == nullptr || channel.offset_past_end || sample->length > MAX_SAMPLE_FRAMES)
-            continue;
-        // Every product is then 0, which changes no sum: one that starts from +0 never
-        // becomes -0, and x + 0 is x for every other x.
-        if (!audible || (channel.left_gain == 0.0f && channel.right_gain == 0.0f)) {
-            skip_frames(channel, *sample, count);
-            continue;
-        }
-        const uint32_t read = read_frames(player, channel, *sample, block.frames, count);
-        const uint32_t added = std::min(read, summed);
-        add_channel<false>(block, 0, added, channel.left_gain, channel.right_gain);
-        add_channel<true>(block, added, read, channel.left_gain, channel.right_gain);
-        summed = std::max(summed, read);
-    }
-    // Frames that no channel reaches.
-    std::fill(block.left + summed, block.left + count, 0.0f);
-    std::fill(block.right + summed, block.right + count, 0.0f);
-    interleave(block, out, 0, count & ~7u);
-    interleave(block, out, count & ~7u, count);
+    if (wide_mixing)
+        mix_block<true>(player, out, count);
+    else
+        mix_block<false>(player, out, count);
+}
+
+bool set_wide_mixing(bool on)
+{
+    wide_mixing = on && wide_kernels_run_here();
+    return wide_mixing;
 }

@@ -212,49 +212,54 @@ TEST(PlayerMixer, BlocksMixEveryKindOfChannelAsFramesDo)
         {"ping-pong past sample_data",
          {.loop_length = 20, .ping_pong = true, .step = 1500, .missing_frames = 5}},
     };
-    for (const Case& c : cases) {
-        PlayerPtr blocks = mix_player({c.setup}, c.repeat_limit);
-        PlayerPtr frames = mix_player({c.setup}, c.repeat_limit);
-        expect_blocks_mix_as_frames(*blocks, *frames, 6000, SOME_LENGTHS, c.name);
-        if (HasFatalFailure()) return;
-    }
+    for_each_mixer_kernels([&](const std::string& kernels) {
+        for (const Case& c : cases) {
+            PlayerPtr blocks = mix_player({c.setup}, c.repeat_limit);
+            PlayerPtr frames = mix_player({c.setup}, c.repeat_limit);
+            expect_blocks_mix_as_frames(*blocks, *frames, 6000, SOME_LENGTHS,
+                                        kernels + ": " + c.name);
+            if (HasFatalFailure()) return;
+        }
+    });
 }
 
 // Channels of every kind at once, with random states and blocks of random lengths.
 TEST(PlayerMixer, BlocksMixRandomChannelsAsFramesDo)
 {
-    std::mt19937 random(4); // the same cases on every run and every machine
-    auto below = [&](uint32_t n) { return static_cast<uint32_t>(random() % n); };
-    for (int round = 0; round < 300; ++round) {
-        std::vector<ChannelSetup> setups(1 + below(4));
-        for (ChannelSetup& setup : setups) {
-            setup.length = 1 + below(600);
-            setup.loop_length = below(3) == 0 ? 0 : 1 + below(setup.length);
-            setup.ping_pong = below(2) == 0;
-            const uint32_t reach = (setup.length + 2 * setup.loop_length) << 12;
-            setup.position = below(8) == 0 ? static_cast<uint32_t>(random()) : below(reach);
-            switch (below(4)) {
-            case 0: setup.step = below(4097); break;
-            case 1: setup.step = 4096 + below(16384); break;
-            case 2: setup.step = below(setup.length << 13) + 1; break;
-            default: setup.step = below(8) == 0 ? static_cast<uint32_t>(random()) : below(1500);
+    for_each_mixer_kernels([&](const std::string& kernels) {
+        std::mt19937 random(4); // the same cases on every run and every machine
+        auto below = [&](uint32_t n) { return static_cast<uint32_t>(random() % n); };
+        for (int round = 0; round < 300; ++round) {
+            std::vector<ChannelSetup> setups(1 + below(4));
+            for (ChannelSetup& setup : setups) {
+                setup.length = 1 + below(600);
+                setup.loop_length = below(3) == 0 ? 0 : 1 + below(setup.length);
+                setup.ping_pong = below(2) == 0;
+                const uint32_t reach = (setup.length + 2 * setup.loop_length) << 12;
+                setup.position = below(8) == 0 ? static_cast<uint32_t>(random()) : below(reach);
+                switch (below(4)) {
+                case 0: setup.step = below(4097); break;
+                case 1: setup.step = 4096 + below(16384); break;
+                case 2: setup.step = below(setup.length << 13) + 1; break;
+                default: setup.step = below(8) == 0 ? static_cast<uint32_t>(random()) : below(1500);
+                }
+                setup.left_gain = below(4) == 0 ? 0.0f : static_cast<float>(below(1000)) / 999.0f;
+                setup.right_gain = below(4) == 0 ? 0.0f : static_cast<float>(below(1000)) / 999.0f;
+                setup.offset_past_end = below(20) == 0;
+                setup.no_sample = below(20) == 0;
             }
-            setup.left_gain = below(4) == 0 ? 0.0f : static_cast<float>(below(1000)) / 999.0f;
-            setup.right_gain = below(4) == 0 ? 0.0f : static_cast<float>(below(1000)) / 999.0f;
-            setup.offset_past_end = below(20) == 0;
-            setup.no_sample = below(20) == 0;
+            setups.back().missing_frames = below(6) == 0 ? below(setups.back().length + 1) : 0;
+            const uint8_t repeat_limit = below(10) == 0 ? 1 : 0;
+            std::vector<uint32_t> lengths(8);
+            for (uint32_t& length : lengths)
+                length = 1 + below(below(2) == 0 ? 40 : 2500);
+            PlayerPtr blocks = mix_player(setups, repeat_limit);
+            PlayerPtr frames = mix_player(setups, repeat_limit);
+            expect_blocks_mix_as_frames(*blocks, *frames, 5000, lengths,
+                                        kernels + ": round " + std::to_string(round));
+            if (HasFatalFailure()) return;
         }
-        setups.back().missing_frames = below(6) == 0 ? below(setups.back().length + 1) : 0;
-        const uint8_t repeat_limit = below(10) == 0 ? 1 : 0;
-        std::vector<uint32_t> lengths(8);
-        for (uint32_t& length : lengths)
-            length = 1 + below(below(2) == 0 ? 40 : 2500);
-        PlayerPtr blocks = mix_player(setups, repeat_limit);
-        PlayerPtr frames = mix_player(setups, repeat_limit);
-        expect_blocks_mix_as_frames(*blocks, *frames, 5000, lengths,
-                                    "round " + std::to_string(round));
-        if (HasFatalFailure()) return;
-    }
+    });
 }
 
 TEST(PlayerMixer, SampleWithoutLoopPlaysOnceAndStops)

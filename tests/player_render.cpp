@@ -194,15 +194,18 @@ TEST(PlayerRender, BlocksGiveTheSameBitsAsFramesOnEverySong)
 {
     std::vector<FixtureSong> songs = fixture_songs();
     songs.push_back({"built-in", Bytes(MODULE_XM, MODULE_XM + MODULE_XM_SIZE)});
-    for (const FixtureSong& song : songs) {
-        LoadedPair pair = load_twice(song.bytes.data(), song.bytes.size());
-        ASSERT_NE(pair.blocks, nullptr) << song.name;
-        size_t next = 0;
-        expect_blocks_match_frames(
-            *pair.blocks, *pair.frames, 28 * 48000,
-            [&] { return BLOCK_LENGTHS[next++ % std::size(BLOCK_LENGTHS)]; }, song.name);
-        if (HasFatalFailure()) return;
-    }
+    for_each_mixer_kernels([&](const std::string& kernels) {
+        for (const FixtureSong& song : songs) {
+            LoadedPair pair = load_twice(song.bytes.data(), song.bytes.size());
+            ASSERT_NE(pair.blocks, nullptr) << song.name;
+            size_t next = 0;
+            expect_blocks_match_frames(
+                *pair.blocks, *pair.frames, 28 * 48000,
+                [&] { return BLOCK_LENGTHS[next++ % std::size(BLOCK_LENGTHS)]; },
+                kernels + ": " + song.name);
+            if (HasFatalFailure()) return;
+        }
+    });
 }
 
 TEST(PlayerRender, BlocksOfRandomLengthsGiveTheSameBitsAsFrames)

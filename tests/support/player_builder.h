@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "module/module.h"
+#include "player/internal.h"
 
 struct PlayerDeleter {
     void operator()(Player* player) const { free_player(player); }
@@ -41,3 +42,15 @@ int played_row(const Player& player, uint8_t channel = 0);
 
 // Runs n ticks directly, without the frame clock.
 void run_ticks(Player& player, int n);
+
+// Both builds of the block mixer's kernels, the wide ones first where the machine has them:
+// calls f(name) with each in use, and leaves the default (wide where there are) in force.
+template <typename F> void for_each_mixer_kernels(F f)
+{
+    struct Restore {
+        ~Restore() { set_wide_mixing(true); }
+    } restore;
+    if (set_wide_mixing(true)) f("wide kernels");
+    set_wide_mixing(false);
+    f("portable kernels");
+}
