@@ -242,7 +242,6 @@ bool wide_kernels_run_here()
 
 bool wide_mixing = wide_kernels_run_here();
 
-using Bytes = uint8_t __attribute__((vector_size(16)));
 using Words = uint16_t __attribute__((vector_size(16)));
 using SignedWords = int16_t __attribute__((vector_size(16)));
 using EightQuads = int32_t __attribute__((vector_size(32)));
@@ -251,35 +250,50 @@ using EightQuads = int32_t __attribute__((vector_size(32)));
 constexpr uint32_t WINDOW_SMALLEST_STEP = 1025;
 
 // For a step below one frame: eight output frames in a row read at most eight sample frames
-// in a row, so each eight load those eight frames at once and pick theirs with one shuffle.
-// Frame k of the eight reads the frame `(fraction + k step) >> 12` after the first (before
-// it, going backward, with the fraction mirrored). The eight sample frames from the first
-// in the run's direction lie inside sample_data.
-template <bool Backward>
+// in a row, so each eight (or sixteen, for steps at most SIXTEEN_FRAMES_LARGEST_STEP) load
+// those eight frames at once and pick theirs with a shuffle. Output frame k reads the sample
+// frame `(fraction + k step) >> 12` after the first (before it, going backward, with the
+// fraction mirrored). The eight sample frames from the first in the run's direction lie
+// inside sample_data.
+constexpr uint32_t SIXTEEN_FRAMES_LARGEST_STEP = (8 * 4096 - 4096) / 15;
+
+template <bool Backward, uint32_t Frames>
 WIDE_KERNEL void window_run(const int16_t* data, uint64_t at, uint32_t step, int32_t* frames,
                             uint32_t count)
 {
-    Words offsets;
+    static_assert(Frames == 8 || Frames == 16);
+    Words first_offsets;
     for (uint32_t k = 0; k < 8; ++k)
-        offsets[k] = static_cast<uint16_t>(k * step);            // below 8 * 4096
+        first_offsets[k] = static_cast<uint16_t>(k * step); // below 8 * 4096
+    const Words second_offsets = first_offsets + static_cast<uint16_t>(8 * step);
     const uint64_t delta = Backward ? 0 - uint64_t{step} : step; // modular
     uint32_t i = 0;
-    for (; i + 8 <= count; i += 8, at += 8 * delta) {
+    for (; i + Frames <= count; i += Frames, at += Frames * delta) {
         const uint16_t fraction =
             static_cast<uint16_t>(Backward ? 0xFFF - (at & 0xFFF) : at & 0xFFF);
-        const Words after = (offsets + fraction) >> 12; // 0..7
-        // The two bytes of each frame: after, or 7 - after counted from the window's low end.
-        const Words frame = Backward ? 7 - after : after;
-        const Words picks = frame * 0x0202 + 0x0100;
-        Bytes window;
+        SignedWords window;
         std::memcpy(&window, data + (at >> 12) - (Backward ? 7 : 0), sizeof window);
-        const auto words = reinterpret_cast<SignedWords>(
-            __builtin_shuffle(window, reinterpret_cast<Bytes>(picks)));
-        const auto wide = __builtin_convertvector(words, EightQuads);
-        std::memcpy(frames + i, &wide, sizeof wide);
+        const auto pick = [&](Words offsets, int32_t* into) {
+            const Words after = (offsets + fraction) >> 12; // 0..7
+            // Backward, frame `after` counts down from the window's high end.
+            const auto words = __builtin_shuffle(window, Backward ? 7 - after : after);
+            const auto wide = __builtin_convertvector(words, EightQuads);
+            std::memcpy(into, &wide, sizeof wide);
+        };
+        pick(first_offsets, frames + i);
+        if constexpr (Frames == 16) pick(second_offsets, frames + i + 8);
     }
     for (; i < count; ++i, at += delta)
         frames[i] = data[at >> 12];
+}
+
+template <bool Backward>
+void window_run(const int16_t* data, uint64_t at, uint32_t step, int32_t* frames, uint32_t count)
+{
+    if (step <= SIXTEEN_FRAMES_LARGEST_STEP)
+        window_run<Backward, 16>(data, at, step, frames, count);
+    else
+        window_run<Backward, 8>(data, at, step, frames, count);
 }
 
 // Reads one run's frames and moves the position past them; a frame outside sample_data reads
