@@ -215,7 +215,7 @@ void spread_run(const int16_t* source, ptrdiff_t direction, uint32_t distance, u
 }
 
 // ---- Wide kernels ----
-// A few loops also come built for wider vectors and byte shuffles, used where the machine
+// A few loops also come built for wider vectors and vector shuffles, used where the machine
 // has them: on x86-64 those of AVX2, chosen at start-up; on AArch64 the baseline has them.
 // Every lane does the single-precision operation of the portable loop, in the same order,
 // so both give the same bits.
@@ -257,6 +257,18 @@ constexpr uint32_t WINDOW_SMALLEST_STEP = 1025;
 // inside sample_data.
 constexpr uint32_t SIXTEEN_FRAMES_LARGEST_STEP = (8 * 4096 - 4096) / 15;
 
+// Eight output frames from the window, each `(offset + fraction) >> 12` frames on from its
+// first frame (back from its last, Backward).
+template <bool Backward>
+[[gnu::always_inline]] inline void pick_frames(SignedWords window, Words offsets, uint16_t fraction,
+                                               int32_t* frames)
+{
+    const Words after = (offsets + fraction) >> 12; // 0..7
+    const auto picked = __builtin_shuffle(window, Backward ? 7 - after : after);
+    const auto wide = __builtin_convertvector(picked, EightQuads);
+    std::memcpy(frames, &wide, sizeof wide);
+}
+
 template <bool Backward, uint32_t Frames>
 WIDE_KERNEL void window_run(const int16_t* data, uint64_t at, uint32_t step, int32_t* frames,
                             uint32_t count)
@@ -269,19 +281,12 @@ WIDE_KERNEL void window_run(const int16_t* data, uint64_t at, uint32_t step, int
     const uint64_t delta = Backward ? 0 - uint64_t{step} : step; // modular
     uint32_t i = 0;
     for (; i + Frames <= count; i += Frames, at += Frames * delta) {
-        const uint16_t fraction =
-            static_cast<uint16_t>(Backward ? 0xFFF - (at & 0xFFF) : at & 0xFFF);
+        const auto fraction = static_cast<uint16_t>(Backward ? 0xFFF - (at & 0xFFF) : at & 0xFFF);
         SignedWords window;
         std::memcpy(&window, data + (at >> 12) - (Backward ? 7 : 0), sizeof window);
-        const auto pick = [&](Words offsets, int32_t* into) {
-            const Words after = (offsets + fraction) >> 12; // 0..7
-            // Backward, frame `after` counts down from the window's high end.
-            const auto words = __builtin_shuffle(window, Backward ? 7 - after : after);
-            const auto wide = __builtin_convertvector(words, EightQuads);
-            std::memcpy(into, &wide, sizeof wide);
-        };
-        pick(first_offsets, frames + i);
-        if constexpr (Frames == 16) pick(second_offsets, frames + i + 8);
+        pick_frames<Backward>(window, first_offsets, fraction, frames + i);
+        if constexpr (Frames == 16)
+            pick_frames<Backward>(window, second_offsets, fraction, frames + i + 8);
     }
     for (; i < count; ++i, at += delta)
         frames[i] = data[at >> 12];
