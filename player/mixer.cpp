@@ -264,7 +264,15 @@ template <bool Backward>
                                                int32_t* frames)
 {
     const Words after = (offsets + fraction) >> 12; // 0..7
-    const auto picked = __builtin_shuffle(window, Backward ? 7 - after : after);
+    const Words lanes = Backward ? 7 - after : after;
+#if defined(__clang__)
+    // This compiler has no shuffle by a vector of lane numbers: lane by lane then.
+    SignedWords picked;
+    for (uint32_t k = 0; k < 8; ++k)
+        picked[k] = window[lanes[k]];
+#else
+    const SignedWords picked = __builtin_shuffle(window, lanes);
+#endif
     const auto wide = __builtin_convertvector(picked, EightQuads);
     std::memcpy(frames, &wide, sizeof wide);
 }
