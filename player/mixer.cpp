@@ -242,71 +242,98 @@ bool wide_kernels_run_here()
 
 bool wide_mixing = wide_kernels_run_here();
 
-using Words = uint16_t __attribute__((vector_size(16)));
-using SignedWords = int16_t __attribute__((vector_size(16)));
-using EightQuads = int32_t __attribute__((vector_size(32)));
-
 // Steps above this read each sample frame at most four times: spread_run does those better.
 constexpr uint32_t WINDOW_SMALLEST_STEP = 1025;
 
-// For a step below one frame: eight output frames in a row read at most eight sample frames
-// in a row, so each eight (or sixteen, for steps at most SIXTEEN_FRAMES_LARGEST_STEP) load
-// those eight frames at once and pick theirs with a shuffle. Output frame k reads the sample
-// frame `(fraction + k step) >> 12` after the first (before it, going backward, with the
-// fraction mirrored). The eight sample frames from the first in the run's direction lie
-// inside sample_data.
-constexpr uint32_t SIXTEEN_FRAMES_LARGEST_STEP = (8 * 4096 - 4096) / 15;
+// For a step below one frame, n output frames in a row read at most n sample frames in a
+// row: a window of that many sample frames is loaded at once, and a shuffle picks each
+// output frame's. Output frame k reads the sample frame `(fraction + k step) >> 12` after the
+// window's first (before its last, going backward, with the fraction mirrored).
+template <uint32_t Lanes> struct Window;
 
-// Eight output frames from the window, each `(offset + fraction) >> 12` frames on from its
-// first frame (back from its last, Backward).
-template <bool Backward>
-[[gnu::always_inline]] inline void pick_frames(SignedWords window, Words offsets, uint16_t fraction,
-                                               int32_t* frames)
+template <> struct Window<8> {
+    using Samples = int16_t __attribute__((vector_size(16)));
+    using Lanes = uint16_t __attribute__((vector_size(16)));
+    using Frames = int32_t __attribute__((vector_size(32)));
+};
+
+template <> struct Window<16> {
+    using Samples = int16_t __attribute__((vector_size(32)));
+    using Lanes = uint16_t __attribute__((vector_size(32)));
+    using Frames = int32_t __attribute__((vector_size(64)));
+};
+
+// Steps of at most this many 4096ths move sixteen output frames through eight sample frames.
+constexpr uint32_t SIXTEEN_IN_EIGHT_LARGEST_STEP = (8 * 4096 - 4096) / 15;
+// AVX2 shuffles sixteen lanes in a few instructions, NEON builds them lane by lane.
+#if defined(__x86_64__)
+constexpr uint32_t LARGEST_WINDOW = 16;
+#else
+constexpr uint32_t LARGEST_WINDOW = 8;
+#endif
+
+// Output frames from a window of W sample frames, frame k `(offsets[k] + fraction) >> 12`
+// frames on from its first (back from its last, Backward).
+template <bool Backward, uint32_t W>
+[[gnu::always_inline]] inline void pick_frames(const typename Window<W>::Samples& window,
+                                               const typename Window<W>::Lanes& offsets,
+                                               uint16_t fraction, int32_t* frames)
 {
-    const Words after = (offsets + fraction) >> 12; // 0..7
-    const Words lanes = Backward ? 7 - after : after;
+    using Lanes = typename Window<W>::Lanes;
+    const Lanes after = (offsets + fraction) >> 12; // 0..W-1
+    const Lanes lanes = Backward ? static_cast<uint16_t>(W - 1) - after : after;
 #if defined(__clang__)
     // This compiler has no shuffle by a vector of lane numbers: lane by lane then.
-    SignedWords picked;
-    for (uint32_t k = 0; k < 8; ++k)
+    typename Window<W>::Samples picked;
+    for (uint32_t k = 0; k < W; ++k)
         picked[k] = window[lanes[k]];
 #else
-    const SignedWords picked = __builtin_shuffle(window, lanes);
+    const typename Window<W>::Samples picked = __builtin_shuffle(window, lanes);
 #endif
-    const auto wide = __builtin_convertvector(picked, EightQuads);
+    const auto wide = __builtin_convertvector(picked, typename Window<W>::Frames);
     std::memcpy(frames, &wide, sizeof wide);
 }
 
-template <bool Backward, uint32_t Frames>
+// Reads count frames through windows of W sample frames, Frames output frames a window (for
+// W 8 and Frames 16 the step is at most SIXTEEN_IN_EIGHT_LARGEST_STEP). Every window from
+// the run's first frame in its direction lies inside data.
+template <bool Backward, uint32_t W, uint32_t Frames>
 WIDE_KERNEL void window_run(const int16_t* data, uint64_t at, uint32_t step, int32_t* frames,
                             uint32_t count)
 {
-    static_assert(Frames == 8 || Frames == 16);
-    Words first_offsets;
-    for (uint32_t k = 0; k < 8; ++k)
-        first_offsets[k] = static_cast<uint16_t>(k * step); // below 8 * 4096
-    const Words second_offsets = first_offsets + static_cast<uint16_t>(8 * step);
+    static_assert(Frames == W || (W == 8 && Frames == 16));
+    typename Window<W>::Lanes first_offsets;
+    for (uint32_t k = 0; k < W; ++k)
+        first_offsets[k] = static_cast<uint16_t>(k * step); // with a fraction, below 2^16
+    const typename Window<W>::Lanes second_offsets =
+        first_offsets + static_cast<uint16_t>(8 * step);
     const uint64_t delta = Backward ? 0 - uint64_t{step} : step; // modular
     uint32_t i = 0;
     for (; i + Frames <= count; i += Frames, at += Frames * delta) {
         const auto fraction = static_cast<uint16_t>(Backward ? 0xFFF - (at & 0xFFF) : at & 0xFFF);
-        SignedWords window;
-        std::memcpy(&window, data + (at >> 12) - (Backward ? 7 : 0), sizeof window);
-        pick_frames<Backward>(window, first_offsets, fraction, frames + i);
-        if constexpr (Frames == 16)
-            pick_frames<Backward>(window, second_offsets, fraction, frames + i + 8);
+        typename Window<W>::Samples window;
+        std::memcpy(&window, data + (at >> 12) - (Backward ? W - 1 : 0), sizeof window);
+        pick_frames<Backward, W>(window, first_offsets, fraction, frames + i);
+        if constexpr (Frames != W)
+            pick_frames<Backward, W>(window, second_offsets, fraction, frames + i + 8);
     }
     for (; i < count; ++i, at += delta)
         frames[i] = data[at >> 12];
 }
 
+// The window for a step: how many sample frames it holds.
+uint32_t window_frames(uint32_t step)
+{
+    return step <= SIXTEEN_IN_EIGHT_LARGEST_STEP ? 8 : LARGEST_WINDOW;
+}
+
 template <bool Backward>
 void window_run(const int16_t* data, uint64_t at, uint32_t step, int32_t* frames, uint32_t count)
 {
-    if (step <= SIXTEEN_FRAMES_LARGEST_STEP)
-        window_run<Backward, 16>(data, at, step, frames, count);
+    if (step <= SIXTEEN_IN_EIGHT_LARGEST_STEP)
+        window_run<Backward, 8, 16>(data, at, step, frames, count);
     else
-        window_run<Backward, 8>(data, at, step, frames, count);
+        window_run<Backward, LARGEST_WINDOW, LARGEST_WINDOW>(data, at, step, frames, count);
 }
 
 // Reads one run's frames and moves the position past them; a frame outside sample_data reads
@@ -333,7 +360,9 @@ void read_run(const Player& player, Channel& channel, const Sample& sample, Run 
         for (uint32_t i = 0; i < run.frames; ++i, at += delta)
             frames[i] = (at >> 12) < player.sample_data_length ? data[at >> 12] : 0;
     } else if (Wide && step >= WINDOW_SMALLEST_STEP && step < 4096 &&
-               (run.backward ? lowest >= 7 : highest + 8 <= player.sample_data_length)) {
+               (run.backward
+                    ? lowest + 1 >= window_frames(channel.step)
+                    : highest + window_frames(channel.step) <= player.sample_data_length)) {
         if (run.backward)
             window_run<true>(data, at, channel.step, frames, run.frames);
         else
