@@ -469,7 +469,8 @@ void add_channel(MixBlock& block, uint32_t from, uint32_t to, float left_gain, f
         add_portable<First>(block, from, to, left_gain, right_gain);
 }
 
-void interleave_frames(const MixBlock& block, float* __restrict out, uint32_t from, uint32_t to)
+[[gnu::always_inline]] inline void interleave_frames(const MixBlock& block, float* __restrict out,
+                                                     uint32_t from, uint32_t to)
 {
     for (uint32_t i = from; i < to; ++i) {
         out[2 * i] = block.left[i];
@@ -478,10 +479,16 @@ void interleave_frames(const MixBlock& block, float* __restrict out, uint32_t fr
 }
 
 // Whole groups of eight first, as in add_run.
-void interleave_all(const MixBlock& block, float* __restrict out, uint32_t count)
+[[gnu::always_inline]] inline void interleave_all(const MixBlock& block, float* __restrict out,
+                                                  uint32_t count)
 {
     interleave_frames(block, out, 0, count & ~7u);
     interleave_frames(block, out, count & ~7u, count);
+}
+
+WIDE_KERNEL void interleave_wide(const MixBlock& block, float* __restrict out, uint32_t count)
+{
+    interleave_all(block, out, count);
 }
 
 template <bool Wide> void mix_block(Player& player, float* out, uint32_t count)
@@ -511,7 +518,10 @@ template <bool Wide> void mix_block(Player& player, float* out, uint32_t count)
     // Frames that no channel reaches.
     std::fill(block.left + summed, block.left + count, 0.0f);
     std::fill(block.right + summed, block.right + count, 0.0f);
-    interleave_all(block, out, count);
+    if constexpr (Wide)
+        interleave_wide(block, out, count);
+    else
+        interleave_all(block, out, count);
 }
 
 } // namespace
