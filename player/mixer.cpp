@@ -412,61 +412,70 @@ uint32_t read_frames(const Player& player, Channel& channel, const Sample& sampl
 struct MixBlock {
     float left[MIX_BLOCK_FRAMES];
     float right[MIX_BLOCK_FRAMES];
-    int32_t frames[MIX_BLOCK_FRAMES + SPREAD_SLACK]; // the channel being added
+    // Channels read and not yet added: two that cover the whole block are added in one pass.
+    int32_t frames[2][MIX_BLOCK_FRAMES + SPREAD_SLACK];
 };
 
-// Adds count frames from `from` of the channel in block.frames, weighted by gains already
-// scaled by QUARTER_SAMPLE_SCALE, in the order of mix_frame; where First, those frames' sums
-// start here, from +0 as in mix_frame.
-template <bool First>
+// A channel's gains times QUARTER_SAMPLE_SCALE.
+struct Gains {
+    float left;
+    float right;
+};
+
+// Adds count frames from `from` of the first Channels channels in block.frames, with the
+// weights of mix_frame, in the same order; where First, those frames' sums start here, from
+// +0 as in mix_frame.
+template <bool First, uint32_t Channels>
 [[gnu::always_inline]] inline void add_frames(MixBlock& block, uint32_t from, uint32_t count,
-                                              float left_gain, float right_gain)
+                                              const Gains* gains)
 {
 #pragma GCC unroll 2
     for (uint32_t k = 0; k < count; ++k) {
         const size_t i = size_t{from} + k;
-        const float x = static_cast<float>(block.frames[i]);
-        if constexpr (First) {
-            block.left[i] = 0.0f + x * left_gain;
-            block.right[i] = 0.0f + x * right_gain;
-        } else {
-            block.left[i] += x * left_gain;
-            block.right[i] += x * right_gain;
+        float left = First ? 0.0f : block.left[i];
+        float right = First ? 0.0f : block.right[i];
+        for (uint32_t c = 0; c < Channels; ++c) {
+            const float x = static_cast<float>(block.frames[c][i]);
+            left += x * gains[c].left;
+            right += x * gains[c].right;
         }
+        block.left[i] = left;
+        block.right[i] = right;
     }
 }
 
 // Frames [from, to): whole groups of eight first, which the compiler may do with vector
 // operations.
-template <bool First>
+template <bool First, uint32_t Channels>
 [[gnu::always_inline]] inline void add_run(MixBlock& block, uint32_t from, uint32_t to,
-                                           float left_gain, float right_gain)
+                                           const Gains* gains)
 {
     const uint32_t groups = (to - from) & ~7u;
-    add_frames<First>(block, from, groups, left_gain, right_gain);
-    add_frames<First>(block, from + groups, to - from - groups, left_gain, right_gain);
+    add_frames<First, Channels>(block, from, groups, gains);
+    add_frames<First, Channels>(block, from + groups, to - from - groups, gains);
 }
 
-template <bool First>
-void add_portable(MixBlock& block, uint32_t from, uint32_t to, float left_gain, float right_gain)
+// The kernels stay functions of their own, so that each loop is compiled as written (and
+// the vectoriser sees what it may assume) wherever they are called from.
+template <bool First, uint32_t Channels>
+[[gnu::noinline]] void add_portable(MixBlock& block, uint32_t from, uint32_t to, const Gains* gains)
 {
-    add_run<First>(block, from, to, left_gain, right_gain);
+    add_run<First, Channels>(block, from, to, gains);
 }
 
-template <bool First>
-WIDE_KERNEL void add_wide(MixBlock& block, uint32_t from, uint32_t to, float left_gain,
-                          float right_gain)
+template <bool First, uint32_t Channels>
+WIDE_KERNEL void add_wide(MixBlock& block, uint32_t from, uint32_t to, const Gains* gains)
 {
-    add_run<First>(block, from, to, left_gain, right_gain);
+    add_run<First, Channels>(block, from, to, gains);
 }
 
-template <bool Wide, bool First>
-void add_channel(MixBlock& block, uint32_t from, uint32_t to, float left_gain, float right_gain)
+template <bool Wide, bool First, uint32_t Channels = 1>
+void add_channels(MixBlock& block, uint32_t from, uint32_t to, const Gains* gains)
 {
     if constexpr (Wide)
-        add_wide<First>(block, from, to, left_gain, right_gain);
+        add_wide<First, Channels>(block, from, to, gains);
     else
-        add_portable<First>(block, from, to, left_gain, right_gain);
+        add_portable<First, Channels>(block, from, to, gains);
 }
 
 [[gnu::always_inline]] inline void interleave_frames(const MixBlock& block, float* __restrict out,
@@ -486,15 +495,71 @@ void add_channel(MixBlock& block, uint32_t from, uint32_t to, float left_gain, f
     interleave_frames(block, out, count & ~7u, count);
 }
 
+[[gnu::noinline]] void interleave_portable(const MixBlock& block, float* __restrict out,
+                                           uint32_t count)
+{
+    interleave_all(block, out, count);
+}
+
 WIDE_KERNEL void interleave_wide(const MixBlock& block, float* __restrict out, uint32_t count)
 {
     interleave_all(block, out, count);
 }
 
+// The sums of the block's frames, to which channels are added in index order.
+template <bool Wide> struct Sums {
+    MixBlock& block;
+    uint32_t count;
+    uint32_t summed = 0;  // block.left and block.right hold sums for the frames before this
+    bool waiting = false; // a channel that covers the whole block waits in block.frames[0]
+    Gains gains[2] = {};
+
+    // Adds the channel read into block.frames[waiting], read frames of it, with its gains.
+    void add(uint32_t read, Gains channel_gains)
+    {
+        gains[waiting] = channel_gains;
+        if (waiting && read == count) {
+            // Both cover the block: one pass adds the waiting channel, then this one.
+            if (summed == 0)
+                add_channels<Wide, true, 2>(block, 0, count, gains);
+            else
+                add_channels<Wide, false, 2>(block, 0, count, gains);
+            summed = count;
+            waiting = false;
+            return;
+        }
+        if (waiting) {
+            flush();
+            std::copy(block.frames[1], block.frames[1] + read, block.frames[0]);
+            gains[0] = channel_gains;
+        }
+        if (read == count && (summed == 0 || summed == count)) {
+            waiting = true;
+            return;
+        }
+        const uint32_t added = std::min(read, summed);
+        add_channels<Wide, false>(block, 0, added, gains);
+        add_channels<Wide, true>(block, added, read, gains);
+        summed = std::max(summed, read);
+    }
+
+    // Adds the waiting channel, if there is one.
+    void flush()
+    {
+        if (!waiting) return;
+        if (summed == 0)
+            add_channels<Wide, true>(block, 0, count, gains);
+        else
+            add_channels<Wide, false>(block, 0, count, gains);
+        summed = count;
+        waiting = false;
+    }
+};
+
 template <bool Wide> void mix_block(Player& player, float* out, uint32_t count)
 {
     MixBlock block;
-    uint32_t summed = 0; // block.left and block.right hold sums for the frames before this
+    Sums<Wide> sums{block, count};
     const bool audible = player.repeat_limit == 0 || player.current_row_plays < player.repeat_limit;
     for (uint32_t c = 0; c < player.channel_count; ++c) {
         Channel& channel = player.channels[c];
@@ -507,21 +572,19 @@ template <bool Wide> void mix_block(Player& player, float* out, uint32_t count)
             skip_frames(channel, *sample, count);
             continue;
         }
-        const uint32_t read = read_frames<Wide>(player, channel, *sample, block.frames, count);
-        const uint32_t added = std::min(read, summed);
-        const float left_gain = channel.left_gain * QUARTER_SAMPLE_SCALE;
-        const float right_gain = channel.right_gain * QUARTER_SAMPLE_SCALE;
-        add_channel<Wide, false>(block, 0, added, left_gain, right_gain);
-        add_channel<Wide, true>(block, added, read, left_gain, right_gain);
-        summed = std::max(summed, read);
+        int32_t* frames = block.frames[sums.waiting ? 1 : 0];
+        const uint32_t read = read_frames<Wide>(player, channel, *sample, frames, count);
+        sums.add(read, {channel.left_gain * QUARTER_SAMPLE_SCALE,
+                        channel.right_gain * QUARTER_SAMPLE_SCALE});
     }
+    sums.flush();
     // Frames that no channel reaches.
-    std::fill(block.left + summed, block.left + count, 0.0f);
-    std::fill(block.right + summed, block.right + count, 0.0f);
+    std::fill(block.left + sums.summed, block.left + count, 0.0f);
+    std::fill(block.right + sums.summed, block.right + count, 0.0f);
     if constexpr (Wide)
         interleave_wide(block, out, count);
     else
-        interleave_all(block, out, count);
+        interleave_portable(block, out, count);
 }
 
 } // namespace
