@@ -242,7 +242,8 @@ bool wide_kernels_run_here()
 
 bool wide_mixing = wide_kernels_run_here();
 
-// Steps above this read each sample frame at most four times: spread_run does those better.
+// The window serves steps from this one up: below it each sample frame is read four times
+// or more, which spread_run does better.
 constexpr uint32_t WINDOW_SMALLEST_STEP = 1025;
 
 // For a step below one frame, n output frames in a row read at most n sample frames in a
