@@ -356,14 +356,14 @@ void read_run(const Player& player, Channel& channel, const Sample& sample, Run 
     // Indices rise along a forward run and fall along a backward one.
     const uint64_t highest = run.backward ? at >> 12 : (at + (run.frames - 1) * step) >> 12;
     const uint64_t lowest = run.backward ? (at - (run.frames - 1) * step) >> 12 : at >> 12;
+    const uint64_t window = window_frames(channel.step);
     const int16_t* data = player.sample_data;
     if (highest >= player.sample_data_length) {
         for (uint32_t i = 0; i < run.frames; ++i, at += delta)
             frames[i] = (at >> 12) < player.sample_data_length ? data[at >> 12] : 0;
     } else if (Wide && step >= WINDOW_SMALLEST_STEP && step < 4096 &&
-               (run.backward
-                    ? lowest + 1 >= window_frames(channel.step)
-                    : highest + window_frames(channel.step) <= player.sample_data_length)) {
+               (run.backward ? lowest + 1 >= window
+                             : highest + window <= player.sample_data_length)) {
         if (run.backward)
             window_run<true>(data, at, channel.step, frames, run.frames);
         else
@@ -423,12 +423,12 @@ struct Gains {
     float right;
 };
 
-// Adds count frames from `from` of the first Channels channels in block.frames, with the
-// weights of mix_frame, in the same order; where First, those frames' sums start here, from
-// +0 as in mix_frame.
+// Adds count frames from `from` of the Channels channels in block.frames from `row` on, with
+// the weights of mix_frame (gains[row] on), in the same order; where First, those frames'
+// sums start here, from +0 as in mix_frame.
 template <bool First, uint32_t Channels>
-[[gnu::always_inline]] inline void add_frames(MixBlock& block, uint32_t from, uint32_t count,
-                                              const Gains* gains)
+[[gnu::always_inline]] inline void add_frames(MixBlock& block, uint32_t row, uint32_t from,
+                                              uint32_t count, const Gains* gains)
 {
 #pragma GCC unroll 2
     for (uint32_t k = 0; k < count; ++k) {
@@ -436,9 +436,9 @@ template <bool First, uint32_t Channels>
         float left = First ? 0.0f : block.left[i];
         float right = First ? 0.0f : block.right[i];
         for (uint32_t c = 0; c < Channels; ++c) {
-            const float x = static_cast<float>(block.frames[c][i]);
-            left += x * gains[c].left;
-            right += x * gains[c].right;
+            const float x = static_cast<float>(block.frames[row + c][i]);
+            left += x * gains[row + c].left;
+            right += x * gains[row + c].right;
         }
         block.left[i] = left;
         block.right[i] = right;
@@ -448,35 +448,37 @@ template <bool First, uint32_t Channels>
 // Frames [from, to): whole groups of eight first, which the compiler may do with vector
 // operations.
 template <bool First, uint32_t Channels>
-[[gnu::always_inline]] inline void add_run(MixBlock& block, uint32_t from, uint32_t to,
-                                           const Gains* gains)
+[[gnu::always_inline]] inline void add_run(MixBlock& block, uint32_t row, uint32_t from,
+                                           uint32_t to, const Gains* gains)
 {
     const uint32_t groups = (to - from) & ~7u;
-    add_frames<First, Channels>(block, from, groups, gains);
-    add_frames<First, Channels>(block, from + groups, to - from - groups, gains);
+    add_frames<First, Channels>(block, row, from, groups, gains);
+    add_frames<First, Channels>(block, row, from + groups, to - from - groups, gains);
 }
 
 // The kernels stay functions of their own, so that each loop is compiled as written (and
 // the vectoriser sees what it may assume) wherever they are called from.
 template <bool First, uint32_t Channels>
-[[gnu::noinline]] void add_portable(MixBlock& block, uint32_t from, uint32_t to, const Gains* gains)
+[[gnu::noinline]] void add_portable(MixBlock& block, uint32_t row, uint32_t from, uint32_t to,
+                                    const Gains* gains)
 {
-    add_run<First, Channels>(block, from, to, gains);
+    add_run<First, Channels>(block, row, from, to, gains);
 }
 
 template <bool First, uint32_t Channels>
-WIDE_KERNEL void add_wide(MixBlock& block, uint32_t from, uint32_t to, const Gains* gains)
+WIDE_KERNEL void add_wide(MixBlock& block, uint32_t row, uint32_t from, uint32_t to,
+                          const Gains* gains)
 {
-    add_run<First, Channels>(block, from, to, gains);
+    add_run<First, Channels>(block, row, from, to, gains);
 }
 
 template <bool Wide, bool First, uint32_t Channels = 1>
-void add_channels(MixBlock& block, uint32_t from, uint32_t to, const Gains* gains)
+void add_channels(MixBlock& block, uint32_t row, uint32_t from, uint32_t to, const Gains* gains)
 {
     if constexpr (Wide)
-        add_wide<First, Channels>(block, from, to, gains);
+        add_wide<First, Channels>(block, row, from, to, gains);
     else
-        add_portable<First, Channels>(block, from, to, gains);
+        add_portable<First, Channels>(block, row, from, to, gains);
 }
 
 [[gnu::always_inline]] inline void interleave_frames(const MixBlock& block, float* __restrict out,
@@ -515,32 +517,32 @@ template <bool Wide> struct Sums {
     bool waiting = false; // a channel that covers the whole block waits in block.frames[0]
     Gains gains[2] = {};
 
-    // Adds the channel read into block.frames[waiting], read frames of it, with its gains.
+    // The row of block.frames that the next channel is read into.
+    uint32_t next_row() const { return waiting ? 1 : 0; }
+
+    // Adds the channel read into block.frames[next_row()], read frames of it, with its gains.
     void add(uint32_t read, Gains channel_gains)
     {
-        gains[waiting] = channel_gains;
+        const uint32_t row = next_row();
+        gains[row] = channel_gains;
         if (waiting && read == count) {
             // Both cover the block: one pass adds the waiting channel, then this one.
             if (summed == 0)
-                add_channels<Wide, true, 2>(block, 0, count, gains);
+                add_channels<Wide, true, 2>(block, 0, 0, count, gains);
             else
-                add_channels<Wide, false, 2>(block, 0, count, gains);
+                add_channels<Wide, false, 2>(block, 0, 0, count, gains);
             summed = count;
             waiting = false;
             return;
         }
-        if (waiting) {
-            flush();
-            std::copy(block.frames[1], block.frames[1] + read, block.frames[0]);
-            gains[0] = channel_gains;
-        }
-        if (read == count && (summed == 0 || summed == count)) {
+        flush();
+        if (row == 0 && read == count && (summed == 0 || summed == count)) {
             waiting = true;
             return;
         }
         const uint32_t added = std::min(read, summed);
-        add_channels<Wide, false>(block, 0, added, gains);
-        add_channels<Wide, true>(block, added, read, gains);
+        add_channels<Wide, false>(block, row, 0, added, gains);
+        add_channels<Wide, true>(block, row, added, read, gains);
         summed = std::max(summed, read);
     }
 
@@ -549,9 +551,9 @@ template <bool Wide> struct Sums {
     {
         if (!waiting) return;
         if (summed == 0)
-            add_channels<Wide, true>(block, 0, count, gains);
+            add_channels<Wide, true>(block, 0, 0, count, gains);
         else
-            add_channels<Wide, false>(block, 0, count, gains);
+            add_channels<Wide, false>(block, 0, 0, count, gains);
         summed = count;
         waiting = false;
     }
@@ -573,7 +575,7 @@ template <bool Wide> void mix_block(Player& player, float* out, uint32_t count)
             skip_frames(channel, *sample, count);
             continue;
         }
-        int32_t* frames = block.frames[sums.waiting ? 1 : 0];
+        int32_t* frames = block.frames[sums.next_row()];
         const uint32_t read = read_frames<Wide>(player, channel, *sample, frames, count);
         sums.add(read, {channel.left_gain * QUARTER_SAMPLE_SCALE,
                         channel.right_gain * QUARTER_SAMPLE_SCALE});
