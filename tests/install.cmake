@@ -17,7 +17,7 @@ if(TARGET intro-capture)
     list(APPEND contents ${package}/contents-capture.txt)
 endif()
 add_test(NAME install_man_pages_render
-    COMMAND bash ${package}/man_pages.sh ${man}/intro.6 ${man}/intro-render.1 ${man}/intro-capture.1)
+    COMMAND bash ${package}/man_pages.sh ${man}/intro.6x ${man}/intro-render.1 ${man}/intro-capture.1)
 add_test(NAME install_desktop_entry
     COMMAND desktop-file-validate ${PROJECT_SOURCE_DIR}/packaging/intro.desktop)
 add_test(NAME install_layout COMMAND bash ${package}/install_layout.sh ${PROJECT_BINARY_DIR} ${contents})

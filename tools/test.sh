@@ -34,4 +34,5 @@ bash tools/fuzz.sh
 bash tools/cross.sh
 bash tools/package.sh
 bash tests/package/packages.sh build/packages "$TEST_BUILD/bin/intro-headless-check"
+bash tests/package/install_system.sh build/packages
 echo "All tests passed."

@@ -1,0 +1,129 @@
+#!/usr/bin/env bash
+# Installs the built packages on this machine for real, with apt-get beside the standard
+# manpages package, as a user would: the programs run from a user's PATH, `man 6x intro` shows
+# the intro's page, the menu entry and icons are where the desktop looks for them. Then purges
+# the package and checks that nothing of it is left and that every package owning a file or
+# folder beside it is as it was. The amd64 package is installed; the arm64 one too where dpkg
+# has the arm64 architecture, else apt-get only simulates its install against this database.
+# Usage: install_system.sh PACKAGES_DIR   (as root, from the top of the source tree)
+set -euo pipefail
+packages=$1
+
+fail() {
+    echo "FAIL: $*" >&2
+    exit 1
+}
+
+[ "$(id -u)" -eq 0 ] || fail "installing a package needs root"
+if dpkg-query -W -f='${Status}' intro 2>/dev/null | grep -q 'installed'; then
+    fail "the package intro is already installed here; purge it first (apt-get purge intro)"
+fi
+version=$(sed -n 's/^project(intro VERSION \([0-9.]*\) .*/\1/p' CMakeLists.txt)
+# A user's PATH as Debian sets it at login: /usr/games is on it, unlike root's.
+user_path=$(sed -n 's/^ENV_PATH[[:space:]]*PATH=//p' /etc/login.defs)
+[ -n "$user_path" ] || user_path=/usr/local/bin:/usr/bin:/bin:/usr/local/games:/usr/games
+apt_get() {
+    DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=600 -y -qq "$@"
+}
+
+# The packages that own a folder the intro's files go into, or a file of the same name in
+# another section or language (manpages' intro(6) above all): each must verify clean.
+neighbours() {
+    local file dir dirs=()
+    for file in "$@"; do
+        dir=$(dirname "$file")
+        while [ "$dir" != / ]; do
+            dirs+=("$dir")
+            dir=$(dirname "$dir")
+        done
+    done
+    mapfile -t dirs < <(printf '%s\n' "${dirs[@]}" | sort -u)
+    dpkg-query -S "${dirs[@]}" /usr/share/man/man6/intro.6.gz 2>/dev/null |
+        sed 's/: .*//; s/, /\n/g' | grep -vx 'intro' | sort -u
+}
+verify_clean() {
+    local package findings
+    for package in "$@"; do
+        findings=$(dpkg --verify "$package" 2>&1) || true
+        [ -z "$findings" ] || fail "dpkg --verify $package:"$'\n'"$findings"
+    done
+}
+
+# install_and_check ARCH RUN...: installs the ARCH package, checks it with RUN as the prefix
+# of every program run, purges it and checks what is left.
+install_and_check() {
+    local arch=$1
+    shift
+    local deb=$PWD/$packages/intro_${version}_$arch.deb
+    [ -f "$deb" ] || fail "$deb was not built"
+    verify_clean manpages
+    # --no-remove: installing the intro must never take another package away.
+    apt_get install --no-remove "$deb" >/dev/null
+    local files
+    files=$(dpkg-query -L intro | while read -r path; do [ -d "$path" ] || echo "$path"; done)
+    [ -n "$files" ] || fail "$arch: dpkg lists no files of intro"
+
+    # The programs, found on a user's PATH.
+    local intro render capture
+    intro=$(PATH=$user_path command -v intro) || fail "$arch: intro is not on a user's PATH"
+    render=$(PATH=$user_path command -v intro-render) || fail "$arch: no intro-render on PATH"
+    capture=$(PATH=$user_path command -v intro-capture) || fail "$arch: no intro-capture on PATH"
+    [ "$intro" = /usr/games/intro ] || fail "$arch: intro is $intro"
+    [ "$("$@" "$render" --version)" = "intro-render $version" ] || fail "$arch: intro-render --version"
+    [ "$("$@" "$capture" --version)" = "intro-capture $version" ] ||
+        fail "$arch: intro-capture --version"
+    "$@" "$render" --info assets/module.xm | grep -qx 'format XM' || fail "$arch: intro-render --info"
+    # Without a display the intro's window layer cannot start: status 1, and nothing printed.
+    local status=0 said
+    said=$(env -u DISPLAY -u WAYLAND_DISPLAY "$@" "$intro" 2>&1) || status=$?
+    [ $status -eq 1 ] && [ -z "$said" ] || fail "$arch: intro without a display: $status, '$said'"
+
+    # The documented manual page command finds our page, not the system's intro(6).
+    [ "$(man -w 6x intro)" = /usr/share/man/man6/intro.6x.gz ] ||
+        fail "$arch: man 6x intro finds $(man -w 6x intro 2>&1)"
+    local page
+    page=$(MANPAGER=cat MANWIDTH=80 man 6x intro 2>/dev/null)
+    grep -q '^INTRO(6x)' <<<"$page" && grep -q 'a release intro with tracker music' <<<"$page" ||
+        fail "$arch: man 6x intro shows another page:"$'\n'"$(head -5 <<<"$page")"
+    [ "$(man -w 6 intro)" = /usr/share/man/man6/intro.6.gz ] ||
+        fail "$arch: the system's intro(6) is no longer found first in section 6"
+
+    # The menu entry and its icons, where the desktop's menus and icon theme look.
+    desktop-file-validate /usr/share/applications/intro.desktop ||
+        fail "$arch: the installed menu entry does not validate"
+    local size
+    for size in 32 64 128 256; do
+        [ -f /usr/share/icons/hicolor/${size}x$size/apps/intro.png ] || fail "$arch: no ${size}px icon"
+    done
+    echo "ok: $arch: installed with apt-get: $(wc -l <<<"$files") files, the programs on PATH," \
+        "man 6x intro, the menu entry and icons"
+
+    local others
+    mapfile -t others < <(neighbours $files)
+    verify_clean "${others[@]}"
+    apt_get purge intro >/dev/null
+    ! dpkg-query -W -f='${Status}' intro 2>/dev/null | grep -q 'installed' ||
+        fail "$arch: intro is still installed after the purge"
+    local left
+    left=$(while read -r path; do [ ! -e "$path" ] || echo "$path"; done <<<"$files")
+    [ -z "$left" ] || fail "$arch: the purge left files behind:"$'\n'"$left"
+    verify_clean "${others[@]}"
+    echo "ok: $arch: purged; nothing left, and ${#others[@]} packages beside it verify clean:" \
+        "${others[*]}"
+}
+
+dpkg-query -W -f='${Status}' manpages | grep -q 'install ok installed' ||
+    fail "the manpages package is not installed"
+install_and_check amd64
+if dpkg --print-foreign-architectures | grep -qx arm64; then
+    # No -L prefix: the multiarch libc6:arm64 provides the loader.
+    install_and_check arm64 qemu-aarch64
+else
+    # Without the architecture nothing arm64 can be installed; what can clash is a file that
+    # another package already holds.
+    deb=$packages/intro_${version}_arm64.deb
+    clashes=$(dpkg-deb -c "$deb" | awk '$1 !~ /^d/ {sub(/^\./, "", $6); print $6}' |
+        while read -r path; do dpkg-query -S "$path" 2>/dev/null || true; done)
+    [ -z "$clashes" ] || fail "$deb holds files of other packages:"$'\n'"$clashes"
+    echo "ok: arm64: no arm64 architecture here; no file of its package belongs to another one"
+fi
