@@ -8,7 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "module/model.h"
+#include "module/module.h"
 #include "scene/scene.h" // the window is the picture's size
 
 constexpr const char* WINDOW_TITLE = "Calvorna - Orbalith Factory Image #2";
@@ -27,10 +27,7 @@ void monitor_callback(GLFWmonitor* monitor, int event);
 void apply_display_mode();
 int centred_position(int screen_size, int window_size);
 
-// The built-in module's bytes; the program's build and the test builds each bring their own.
-extern const uint8_t* const BUILTIN_MODULE;
-extern const size_t BUILTIN_MODULE_SIZE;
-
-Player* load_module();
-[[noreturn]] void start_up();
+// Start-up in its fixed order, then the frame loop. load_module gives the Player to play: the
+// built-in module's, or in a test build one that the loader refuses.
+[[noreturn]] void start_up(LoadResult (*load_module)());
 [[noreturn]] void frame_loop();

@@ -4,9 +4,7 @@
 #include <cstdlib>
 
 #include "app.h"
-#include "assets/assets.h"
 #include "audio/audio.h"
-#include "module/module.h"
 #include "player/player.h"
 #include "scene/scene.h"
 
@@ -37,14 +35,7 @@ GLFWwindow* create_window()
 
 } // namespace
 
-Player* load_module()
-{
-    LoadResult result = load_player(BUILTIN_MODULE, BUILTIN_MODULE_SIZE);
-    if (result.player == nullptr) std::exit(1);
-    return result.player;
-}
-
-void start_up()
+void start_up(LoadResult (*load_module)())
 {
     // A write to an X connection the server has just closed would end the program by SIGPIPE;
     // ignored, the X library sees the broken connection and ends it through exit instead.
@@ -58,15 +49,13 @@ void start_up()
     if (window == nullptr) std::exit(1);
     glfwSetKeyCallback(window, key_callback);
     glfwMakeContextCurrent(window);
-    scene.logo_texture = load_texture(LOGO_BMP, static_cast<int>(LOGO_BMP_SIZE));
-    set_resting_gl_state();
-    init_scene();
+    start_scene();
     shell.window = window;
     apply_display_mode();
-    sound_stream_open();
-    Player* player = load_module();
-    start_playback(*player);
-    active_player.store(player, std::memory_order_release);
-    scene.scene_player = player;
+    sound_stream_open(active_player);
+    LoadResult loaded = load_module();
+    if (loaded.player == nullptr) std::exit(1);
+    start_playback(*loaded.player);
+    publish_player(loaded.player);
     frame_loop();
 }

@@ -15,16 +15,14 @@ constexpr uint32_t FRAME_BYTES = PLAYBACK_FRAME_BYTES; // left float, right floa
 
 // Connects, creates the corked stream and starts the audio thread. Never fails loudly:
 // without a server, or with one that does not answer within a few seconds, the program
-// simply runs silent.
-void sound_stream_open();
+// simply runs silent. The write callback plays the Player that `player` holds: the caller
+// stores it once with release ordering after the Player is complete, and the callback loads
+// it with acquire ordering; until then it plays nothing.
+void sound_stream_open(const std::atomic<Player*>& player);
 
 // True once the stream plays; answered from a value the audio thread keeps, so the
 // main thread never calls into the sound library itself.
-bool sound_stream_is_playing();
+bool audio_stream_playing();
 
 // Asks the audio thread to uncork the stream; returns at once. Repeated requests uncork once.
-void sound_stream_start();
-
-// The Player the write callback plays: stored once with release ordering after the Player
-// is complete, loaded with acquire ordering by the callback.
-extern std::atomic<Player*> active_player;
+void audio_stream_uncork();

@@ -10,12 +10,12 @@ bool stream_reports_playing(pa_stream* stream)
     return stream != nullptr && pa_stream_is_corked(stream) == 0;
 }
 
-bool sound_stream_is_playing()
+bool audio_stream_playing()
 {
     return sound.playing.load(std::memory_order_acquire);
 }
 
-void sound_stream_start()
+void audio_stream_uncork()
 {
     if (sound.stream == nullptr) return;
     sound.uncork_requested.store(true, std::memory_order_release);

@@ -8,8 +8,8 @@
 #include <atomic>
 #include <cstddef>
 
-// Frames the write callback renders at a time.
-constexpr size_t STREAM_BLOCK_FRAMES = 4096;
+#include "module/model.h"
+#include "player/player.h"
 
 struct SoundStream {
     pa_mainloop* main_loop;
@@ -21,7 +21,8 @@ struct SoundStream {
     std::atomic<bool> playing;          // kept by the audio thread
     bool uncork_issued;                 // audio thread only
     bool music_written;                 // audio thread only: the first block has gone out
-    float frames[2 * STREAM_BLOCK_FRAMES]; // audio thread only: left, right, left, ...
+    const std::atomic<Player*>* player; // set before the audio thread starts
+    float frames[2 * RENDER_BLOCK_FRAMES]; // audio thread only: left, right, left, ...
 };
 
 extern SoundStream sound;

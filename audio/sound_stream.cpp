@@ -6,7 +6,6 @@
 #include "internal.h"
 
 SoundStream sound;
-std::atomic<Player*> active_player{nullptr};
 
 namespace {
 
@@ -78,8 +77,9 @@ void give_up(pa_context* context, pa_mainloop* main_loop)
 
 } // namespace
 
-void sound_stream_open()
+void sound_stream_open(const std::atomic<Player*>& player)
 {
+    sound.player = &player;
     pa_mainloop* main_loop = pa_mainloop_new();
     if (main_loop == nullptr) return;
     pa_context* context = pa_context_new(pa_mainloop_get_api(main_loop), nullptr);

@@ -13,7 +13,7 @@ namespace {
 void render_block(Player& player, uint8_t* block, size_t frames)
 {
     while (frames > 0) {
-        const size_t count = std::min(frames, STREAM_BLOCK_FRAMES);
+        const size_t count = std::min<size_t>(frames, RENDER_BLOCK_FRAMES);
         render_frames(player, sound.frames, static_cast<uint32_t>(count));
         std::memcpy(block, sound.frames, count * FRAME_BYTES);
         block += count * FRAME_BYTES;
@@ -27,7 +27,7 @@ void stream_write_callback(pa_stream* stream, size_t nbytes, void*)
 {
     if (stream == nullptr || nbytes == 0) return;
     if (!stream_reports_playing(stream)) return;
-    Player* player = active_player.load(std::memory_order_acquire);
+    Player* player = sound.player->load(std::memory_order_acquire);
     if (player == nullptr) return;
 
     // The server asks for whole frames; a stray partial frame is left unanswered.

@@ -1,4 +1,5 @@
-# Writes the bytes of INPUT into OUTPUT as a C++ array named SYMBOL.
+# Writes the bytes of INPUT into OUTPUT as a C++ array named SYMBOL, defined under the
+# declaration that assets/assets.h gives it, so that the two cannot drift apart.
 file(READ ${INPUT} hex HEX)
 string(LENGTH "${hex}" digits)
 math(EXPR size "${digits} / 2")
@@ -9,6 +10,6 @@ if(size EQUAL 0)
 endif()
 file(WRITE ${OUTPUT}
     "// Generated from ${INPUT}; do not edit.\n"
-    "#include <cstddef>\n#include <cstdint>\n"
+    "#include \"assets/assets.h\"\n"
     "extern const uint8_t ${SYMBOL}[] = {\n${bytes}\n};\n"
     "extern const size_t ${SYMBOL}_SIZE = ${size};\n")

@@ -1,6 +1,24 @@
 # Decides which optional parts can be built with what this machine has. A part that cannot
 # is switched off for this configure (the cache keeps the request) and named in INTRO_SKIPPED.
 
+# The picture (scene/) and intro-capture need OpenGL with GLU, and the capture EGL; the intro
+# program needs them too, and asks for them itself.
+find_package(OpenGL QUIET COMPONENTS OpenGL EGL)
+set(INTRO_PICTURE OFF)
+set(INTRO_CAPTURE OFF)
+if(NOT OpenGL_OpenGL_FOUND OR NOT OPENGL_GLU_FOUND)
+    if(INTRO_PROGRAM)
+        message(FATAL_ERROR "The intro needs OpenGL and GLU (libgl-dev, libglu1-mesa-dev)")
+    endif()
+    list(APPEND INTRO_SKIPPED "the picture and intro-capture (OpenGL or GLU not found)")
+elseif(NOT OpenGL_EGL_FOUND)
+    set(INTRO_PICTURE ON)
+    list(APPEND INTRO_SKIPPED "intro-capture (EGL not found)")
+else()
+    set(INTRO_PICTURE ON)
+    set(INTRO_CAPTURE ON)
+endif()
+
 if(INTRO_BENCH)
     find_package(benchmark QUIET)
     if(NOT benchmark_FOUND)
@@ -32,3 +50,5 @@ if(INTRO_FUZZ)
         endif()
     endif()
 endif()
+# What was built, for the scripts that read the cache: the cache's INTRO_FUZZ keeps the request.
+set(INTRO_FUZZ_BUILT ${INTRO_FUZZ} CACHE INTERNAL "Whether the fuzzer target is configured")

@@ -10,6 +10,9 @@ constexpr uint32_t TICK_LENGTH_FACTOR = 20480;   // 2.5 * TICK_UNIT: a tick last
 constexpr uint16_t PLAYBACK_RATE = 48000;        // output frames per second
 constexpr uint32_t PLAYBACK_CHANNELS = 2;        // an output frame: left, then right
 constexpr uint32_t PLAYBACK_FRAME_BYTES = PLAYBACK_CHANNELS * sizeof(float);
+// The frames that the programs render with one call of render_frames: large enough that the
+// call's own cost vanishes, small enough for a buffer on the stack or in a static record.
+constexpr uint32_t RENDER_BLOCK_FRAMES = 4096;
 
 // Puts a loaded, normalised Player into its start state. Call once, before publishing it.
 void start_playback(Player& player);

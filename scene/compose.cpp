@@ -5,6 +5,7 @@
 
 #include <cmath>
 
+#include "assets/assets.h"
 #include "scene.h"
 
 SceneState scene;
@@ -15,6 +16,19 @@ void set_resting_gl_state()
     glCullFace(GL_BACK);
     glFrontFace(GL_CCW);
     glEnable(GL_DEPTH_TEST);
+}
+
+void start_scene()
+{
+    scene.logo_texture = load_texture(LOGO_BMP, static_cast<int>(LOGO_BMP_SIZE));
+    set_resting_gl_state();
+    init_scene();
+}
+
+void publish_player(Player* player)
+{
+    active_player.store(player, std::memory_order_release);
+    scene.scene_player = player;
 }
 
 void read_music_position()

@@ -26,6 +26,14 @@ void refresh_frame_clock();
 // layer starts from and returns to.
 void set_resting_gl_state();
 
+// The picture's part of start-up, once a GL context is current: the logo texture, the
+// resting GL state, the stars and the object.
+void start_scene();
+
+// Hands the started Player to the driver's music (active_player) and to the picture, which
+// reads its order position every frame.
+void publish_player(Player* player);
+
 // Textures and glyphs.
 
 struct Texture {

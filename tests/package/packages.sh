@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# The Debian packages that tools/package.sh built: their control fields, that they hold exactly
+# The Debian packages that scripts/package.sh built: their control fields, that they hold exactly
 # the listed files, lintian without errors, and that they run. The amd64 package unpacked into
 # a scratch root gives intro-render's module information and draws the intro's first scene
 # under a private X server; the arm64 package's intro-render, run under qemu, gives the same

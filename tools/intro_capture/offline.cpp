@@ -9,7 +9,6 @@
 
 #include "assets/assets.h"
 #include "intro_capture.h"
-#include "module/module.h"
 #include "player/player.h"
 #include "scene/scene.h"
 
@@ -57,26 +56,22 @@ uint64_t music_frames_before(uint64_t n, uint32_t fps)
 std::string start_offline_intro(uint32_t fps)
 {
     offline = OfflineIntro{fps, 0, 0, false};
-    scene.logo_texture = load_texture(LOGO_BMP, static_cast<int>(LOGO_BMP_SIZE));
-    set_resting_gl_state();
-    init_scene();
-    LoadResult loaded = load_player(MODULE_XM, MODULE_XM_SIZE);
+    start_scene();
+    LoadResult loaded = load_builtin_module();
     if (loaded.player == nullptr)
         return std::string("the built-in module cannot be loaded: ") + loaded.reason;
     start_playback(*loaded.player);
-    active_player.store(loaded.player, std::memory_order_release);
-    scene.scene_player = loaded.player;
+    publish_player(loaded.player);
     return "";
 }
 
 void render_music_until(uint64_t frames, std::vector<float>* music)
 {
     Player& player = *active_player.load(std::memory_order_acquire);
-    constexpr uint32_t BLOCK_FRAMES = 4096;
-    static float block[2 * BLOCK_FRAMES];
+    static float block[2 * RENDER_BLOCK_FRAMES];
     while (offline.music_frames < frames) {
         const auto count =
-            static_cast<uint32_t>(std::min<uint64_t>(frames - offline.music_frames, BLOCK_FRAMES));
+            static_cast<uint32_t>(std::min<uint64_t>(frames - offline.music_frames, RENDER_BLOCK_FRAMES));
         render_frames(player, block, count);
         if (music != nullptr) music->insert(music->end(), block, block + 2 * count);
         offline.music_frames += count;

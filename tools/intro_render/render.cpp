@@ -14,7 +14,6 @@
 namespace {
 
 constexpr uint16_t WAVE_FORMAT_IEEE_FLOAT = 3;
-constexpr size_t BLOCK_FRAMES = 4096;
 
 void put_u16(uint8_t* at, uint16_t value)
 {
@@ -54,8 +53,8 @@ void wav_header(uint8_t header[WAV_HEADER_BYTES], uint32_t frames)
 struct Output {
     FILE* audio = nullptr;
     FILE* trace = nullptr;
-    float frames[BLOCK_FRAMES * PLAYBACK_CHANNELS];
-    uint8_t bytes[BLOCK_FRAMES * PLAYBACK_FRAME_BYTES];
+    float frames[RENDER_BLOCK_FRAMES * PLAYBACK_CHANNELS];
+    uint8_t bytes[RENDER_BLOCK_FRAMES * PLAYBACK_FRAME_BYTES];
 };
 
 std::string write_error(const char* path)
@@ -146,7 +145,7 @@ std::string render_song(Player& player, const RenderRequest& request, Output& ou
     for (uint64_t done = 0; done < request.frames;) {
         show_progress(progress, done, request.frames);
         uint32_t count =
-            static_cast<uint32_t>(std::min<uint64_t>(BLOCK_FRAMES, request.frames - done));
+            static_cast<uint32_t>(std::min<uint64_t>(RENDER_BLOCK_FRAMES, request.frames - done));
         render_block(player, out, done, count);
         if (out.audio && !write_frames(out, count)) return write_error(request.out_path);
         done += count;

@@ -1,0 +1,75 @@
+#!/usr/bin/env bash
+# Builds the Debian packages build/packages/intro_VERSION_amd64.deb and intro_VERSION_arm64.deb.
+# Each comes from a build of its own with Debian's flags and without warnings as errors (the
+# arm64 one cross-built), installed under the prefix /usr and stripped, with Depends computed
+# from the programs' shared libraries. Then lintian checks both; an error fails the script.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+source scripts/setup.sh
+ensure_arm64_packages scripts/packages/run.txt scripts/packages/package.txt
+umask 022
+
+out=build/packages
+mkdir -p "$out"
+debs=()
+
+# build_package ARCH CONFIGURE: writes $out/intro_VERSION_ARCH.deb from a tree that CONFIGURE
+# (configure, or configure_cross) sets up.
+build_package() {
+    local arch=$1 configure=$2
+    local tree=$out/build-$arch work=$out/$arch
+    local root=$work/debian/intro
+    # The compiler and linker flags Debian builds its packages with, every hardening one included.
+    local cppflags cflags cxxflags ldflags
+    local -x DEB_HOST_ARCH=$arch DEB_BUILD_MAINT_OPTIONS=hardening=+all
+    cppflags=$(dpkg-buildflags --get CPPFLAGS)
+    cflags=$(dpkg-buildflags --get CFLAGS)
+    cxxflags=$(dpkg-buildflags --get CXXFLAGS)
+    ldflags=$(dpkg-buildflags --get LDFLAGS)
+    "$configure" "$tree" -DCMAKE_INSTALL_PREFIX=/usr -DINTRO_WERROR=OFF -DINTRO_TESTS=OFF \
+        -DINTRO_BENCH=OFF -DCMAKE_C_FLAGS="$cppflags $cflags" -DCMAKE_CXX_FLAGS="$cppflags $cxxflags" \
+        -DCMAKE_EXE_LINKER_FLAGS="$ldflags"
+    cmake --build "$tree" -j "$(job_count)"
+
+    rm -rf "$work"
+    mkdir -p "$root/DEBIAN"
+    DESTDIR=$PWD/$root cmake --install "$tree" >/dev/null
+
+    # Stripped as Debian strips programs: no symbols, no compiler notes.
+    local programs strip
+    programs=$(cd "$work" && find debian/intro/usr/games debian/intro/usr/bin -type f | sort)
+    strip=$(sed -n 's/^CMAKE_STRIP:FILEPATH=//p' "$tree/CMakeCache.txt")
+    # shellcheck disable=SC2086
+    (cd "$work" && "$strip" --remove-section=.comment --remove-section=.note $programs)
+
+    # dpkg-shlibdeps reads the package's files from debian/PACKAGE beside a debian/control, and
+    # for arm64 the arm64 libraries' symbols from their multiarch directories.
+    : >"$work/debian/control"
+    local depends
+    # shellcheck disable=SC2086
+    depends=$(cd "$work" && dpkg-shlibdeps -O $programs | sed -n 's/^shlibs:Depends=//p')
+    [ -n "$depends" ] || { echo "package.sh: no Depends found for $arch" >&2; exit 1; }
+
+    local version size
+    version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$tree/CMakeCache.txt")
+    size=$(du -sk --exclude=DEBIAN "$root" | cut -f1)
+    sed -e '/^#/d' -e "s/@VERSION@/$version/" -e "s/@ARCH@/$arch/" -e "s/@INSTALLED_SIZE@/$size/" \
+        -e "s/@DEPENDS@/$depends/" packaging/control.in >"$root/DEBIAN/control"
+    (cd "$root" && find usr -type f | sort | xargs md5sum) >"$root/DEBIAN/md5sums"
+    chmod 0644 "$root/DEBIAN/control" "$root/DEBIAN/md5sums"
+
+    local deb=$out/intro_${version}_$arch.deb
+    dpkg-deb --root-owner-group -Zxz --build "$root" "$deb" >/dev/null
+    debs+=("$deb")
+    echo "Built $deb"
+}
+
+build_package amd64 configure
+build_package arm64 configure_cross
+
+# Every finding, informational ones too; lintian's own complaint about running as root is noise.
+status=0
+for deb in "${debs[@]}"; do
+    lintian -I "$deb" 2> >(grep -v 'running with root privileges' >&2) || status=1
+done
+[ $status = 0 ] || { echo "package.sh: lintian found errors" >&2; exit 1; }

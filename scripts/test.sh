@@ -1,0 +1,38 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds everything and runs every test: in a normal build and
+# in a build with AddressSanitizer and UndefinedBehaviorSanitizer, the audio-thread tests
+# under ThreadSanitizer, two minutes of fuzzing, the AArch64 cross build under qemu, and the
+# Debian packages of both architectures. Warnings are errors in every build but the packages'.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+source scripts/setup.sh
+ensure_packages scripts/packages/run.txt scripts/packages/test.txt
+
+run_suite() {
+    local dir=$1
+    shift
+    configure "$dir" "$@"
+    cmake --build "$dir" -j "$(job_count)"
+    ctest --test-dir "$dir" --output-on-failure --no-tests=error -j "$(job_count)" --timeout 600
+}
+
+run_suite "$TEST_BUILD"
+
+export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:detect_stack_use_after_return=1
+export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
+# use_tls=0: this compiler's leak checker guesses where a library's dynamic thread-local
+# block begins from the 16 bytes before it whenever the block starts 16 bytes into a page,
+# and then scans whatever range those bytes name, crashing at exit; where the heap happens
+# to fall decides it (a path one character longer can). Without thread-local memory as a
+# root, something only it points to is reported, never hidden: the loader's own such
+# memory is suppressed by name.
+export LSAN_OPTIONS=suppressions=$PWD/scripts/lsan.supp:print_suppressions=0:use_tls=0
+run_suite build/sanitize -DCMAKE_BUILD_TYPE=Debug -DINTRO_SANITIZE=address,undefined -DINTRO_BENCH=OFF
+bash scripts/tsan.sh
+
+bash scripts/fuzz.sh
+bash scripts/cross.sh
+bash scripts/package.sh
+bash tests/package/packages.sh build/packages "$TEST_BUILD/bin/intro-headless-check"
+bash tests/package/install_system.sh build/packages
+echo "All tests passed."

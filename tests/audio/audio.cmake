@@ -1,0 +1,9 @@
+# The sound stream against a sound server the test starts, and without any.
+if(NOT TARGET intro_audio)
+    return()
+endif()
+intro_add_test(intro_sound_stream_test LABEL threads ${CMAKE_CURRENT_LIST_DIR}/sound_stream_test.cpp)
+target_link_libraries(intro_sound_stream_test PRIVATE intro_audio intro_assets)
+intro_add_test(intro_no_sound_server_test LABEL threads
+               ${CMAKE_CURRENT_LIST_DIR}/no_sound_server_test.cpp)
+target_link_libraries(intro_no_sound_server_test PRIVATE intro_audio)

@@ -1,0 +1,33 @@
+# Tests of intro-capture: the videos and stills it makes with no display and no sound server,
+# checked with ffmpeg's own tools and the screenshot checks of the headless tests.
+if(NOT TARGET intro-capture)
+    return()
+endif()
+
+set(capture_tests ${CMAKE_CURRENT_LIST_DIR})
+set(capture $<TARGET_FILE:intro-capture>)
+set(check $<TARGET_FILE:intro-headless-check>)
+
+add_test(NAME capture_lossless
+         COMMAND bash ${capture_tests}/lossless.sh ${capture} $<TARGET_FILE:intro-render> ${check})
+# ffmpeg encodes with threads of its own.
+set_tests_properties(capture_lossless PROPERTIES LABELS capture PROCESSORS 3)
+
+foreach(scene opening presents release credits greetings)
+    add_test(NAME capture_still_${scene}
+             COMMAND bash ${capture_tests}/stills.sh ${capture} ${check}
+                     ${PROJECT_SOURCE_DIR}/assets/font.bmp ${PROJECT_SOURCE_DIR}/assets/logo.bmp
+                     ${scene})
+    set_tests_properties(capture_still_${scene} PROPERTIES LABELS capture)
+endforeach()
+
+add_test(NAME capture_formats COMMAND bash ${capture_tests}/formats.sh ${capture})
+set_tests_properties(capture_formats PROPERTIES LABELS capture PROCESSORS 3)
+
+add_test(NAME capture_failures COMMAND bash ${capture_tests}/failures.sh ${capture})
+set_tests_properties(capture_failures PROPERTIES LABELS capture)
+
+add_test(NAME capture_readme_picture
+         COMMAND bash ${capture_tests}/readme_picture.sh ${capture} ${check}
+                 ${PROJECT_SOURCE_DIR}/docs/intro.png)
+set_tests_properties(capture_readme_picture PROPERTIES LABELS capture)

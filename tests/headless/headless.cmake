@@ -1,0 +1,48 @@
+# The whole intro under a private X server and sound server: its pictures, its sound, its
+# window and exit status, and what it does when its surroundings fail.
+set(headless ${CMAKE_CURRENT_LIST_DIR})
+
+# Checks of screenshots and recordings, for these tests and those of intro-capture.
+add_executable(intro-headless-check ${headless}/check.cpp ${PROJECT_SOURCE_DIR}/scene/pages.cpp)
+target_include_directories(intro-headless-check PRIVATE ${PROJECT_SOURCE_DIR})
+target_link_libraries(intro-headless-check PRIVATE intro_stb_image)
+
+if(NOT TARGET intro)
+    return()
+endif()
+
+# The intro as built, but playing module data that the loader refuses.
+intro_live_program(intro-refused-module ${headless}/refused_module.cpp)
+# The intro as built, but its uncork never reaches the sound server.
+intro_live_program(intro-cork-held ${PROJECT_SOURCE_DIR}/app/main.cpp ${headless}/fault_cork_held.cpp)
+
+set(intro $<TARGET_FILE:intro>)
+set(check $<TARGET_FILE:intro-headless-check>)
+set(font ${PROJECT_SOURCE_DIR}/assets/font.bmp)
+set(logo ${PROJECT_SOURCE_DIR}/assets/logo.bmp)
+
+add_test(NAME intro_exit_status
+         COMMAND bash ${headless}/exit_status.sh ${intro} $<TARGET_FILE:intro-refused-module>)
+add_test(NAME intro_window_1920x1080 COMMAND bash ${headless}/window.sh ${intro} 1920x1080 "448 156")
+add_test(NAME intro_window_800x600 COMMAND bash ${headless}/window.sh ${intro} 800x600 "-112 -84")
+add_test(NAME intro_pictures COMMAND bash ${headless}/pictures.sh ${intro} ${check} ${font} ${logo})
+add_test(NAME intro_no_sound COMMAND bash ${headless}/no_sound.sh ${intro} ${check} ${font})
+add_test(NAME intro_server_killed COMMAND bash ${headless}/server_killed.sh ${intro} ${check} ${font})
+add_test(NAME intro_sound
+         COMMAND bash ${headless}/sound.sh ${intro} $<TARGET_FILE:intro-render> ${check})
+# Every sample must arrive in time: a machine saturated by the other tests can starve the
+# sound server or the audio thread for a moment, which the recording would show as a gap.
+set_tests_properties(intro_sound PROPERTIES RUN_SERIAL TRUE)
+
+# The intro when the sound server is missing, refusing, killed or stopped, and when the X
+# server goes away. Those with an audio thread at work are labelled "threads", so that the
+# ThreadSanitizer build runs them too.
+foreach(case missing stale-socket auth-refused killed-corked stopped-at-start stopped-playing)
+    add_test(NAME intro_fault_sound_${case}
+             COMMAND bash ${headless}/fault_sound_server.sh ${case} ${intro}
+                     $<TARGET_FILE:intro-cork-held> ${check})
+endforeach()
+add_test(NAME intro_fault_x_server_crash COMMAND bash ${headless}/fault_x_server_gone.sh ${intro} KILL sound)
+add_test(NAME intro_fault_x_server_shutdown COMMAND bash ${headless}/fault_x_server_gone.sh ${intro} TERM)
+set_tests_properties(intro_fault_sound_killed-corked intro_fault_sound_stopped-playing
+                     intro_fault_x_server_crash PROPERTIES LABELS threads)
