@@ -23,30 +23,22 @@ version=$(sed -n 's/^project(intro VERSION \([0-9.]*\) .*/\1/p' CMakeLists.txt)
 user_path=$(sed -n 's/^ENV_PATH[[:space:]]*PATH=//p' /etc/login.defs)
 [ -n "$user_path" ] || user_path=/usr/local/bin:/usr/bin:/bin:/usr/local/games:/usr/games
 apt_get() {
-    DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=600 -y -qq "$@"
+    local said
+    said=$(DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=600 -y -qq "$@" 2>&1) ||
+        fail "apt-get $*:"$'\n'"$said"
 }
 
-# The packages that own a folder the intro's files go into, or a file of the same name in
-# another section or language (manpages' intro(6) above all): each must verify clean.
+# The packages that own a folder the intro's files go into, and manpages with the system's
+# intro(6) beside ours.
 neighbours() {
-    local file dir dirs=()
-    for file in "$@"; do
-        dir=$(dirname "$file")
-        while [ "$dir" != / ]; do
-            dirs+=("$dir")
-            dir=$(dirname "$dir")
-        done
-    done
-    mapfile -t dirs < <(printf '%s\n' "${dirs[@]}" | sort -u)
-    dpkg-query -S "${dirs[@]}" /usr/share/man/man6/intro.6.gz 2>/dev/null |
-        sed 's/: .*//; s/, /\n/g' | grep -vx 'intro' | sort -u
+    local dirs
+    mapfile -t dirs < <(printf '%s\n' "$@" | xargs -n1 dirname | sort -u)
+    { dpkg-query -S "${dirs[@]}" 2>/dev/null | sed 's/: .*//; s/, /\n/g'; echo manpages; } |
+        grep -vx 'intro' | sort -u
 }
-verify_clean() {
-    local package findings
-    for package in "$@"; do
-        findings=$(dpkg --verify "$package" 2>&1) || true
-        [ -z "$findings" ] || fail "dpkg --verify $package:"$'\n'"$findings"
-    done
+# What dpkg --verify says of the packages: nothing, unless this machine changed them before.
+verify() {
+    dpkg --verify "$@" 2>&1 || true
 }
 
 # install_and_check ARCH RUN...: installs the ARCH package, checks it with RUN as the prefix
@@ -56,12 +48,17 @@ install_and_check() {
     shift
     local deb=$PWD/$packages/intro_${version}_$arch.deb
     [ -f "$deb" ] || fail "$deb was not built"
-    verify_clean manpages
-    # --no-remove: installing the intro must never take another package away.
-    apt_get install --no-remove "$deb" >/dev/null
-    local files
-    files=$(dpkg-query -L intro | while read -r path; do [ -d "$path" ] || echo "$path"; done)
-    [ -n "$files" ] || fail "$arch: dpkg lists no files of intro"
+    local files others before
+    files=$(dpkg-deb -c "$deb" | awk '$1 !~ /^d/ {sub(/^\./, "", $6); print $6}' | sort)
+    mapfile -t others < <(neighbours $files)
+    before=$(verify "${others[@]}")
+    [ -z "$(verify manpages)" ] || fail "manpages does not verify clean before the install"
+    # --no-remove: installing the intro must never take another package away. A failed check
+    # leaves nothing installed either.
+    trap 'apt-get purge -y -qq intro >/dev/null 2>&1' EXIT
+    apt_get install --no-remove "$deb"
+    [ "$(dpkg-query -L intro | while read -r path; do [ -d "$path" ] || echo "$path"; done | sort)" = \
+        "$files" ] || fail "$arch: dpkg lists other files than the package holds"
 
     # The programs, found on a user's PATH.
     local intro render capture
@@ -82,7 +79,7 @@ install_and_check() {
     [ "$(man -w 6x intro)" = /usr/share/man/man6/intro.6x.gz ] ||
         fail "$arch: man 6x intro finds $(man -w 6x intro 2>&1)"
     local page
-    page=$(MANPAGER=cat MANWIDTH=80 man 6x intro 2>/dev/null)
+    page=$(MANPAGER=cat MANWIDTH=80 man 6x intro 2>/dev/null | tr -s ' ')
     grep -q '^INTRO(6x)' <<<"$page" && grep -q 'a release intro with tracker music' <<<"$page" ||
         fail "$arch: man 6x intro shows another page:"$'\n'"$(head -5 <<<"$page")"
     [ "$(man -w 6 intro)" = /usr/share/man/man6/intro.6.gz ] ||
@@ -98,18 +95,20 @@ install_and_check() {
     echo "ok: $arch: installed with apt-get: $(wc -l <<<"$files") files, the programs on PATH," \
         "man 6x intro, the menu entry and icons"
 
-    local others
-    mapfile -t others < <(neighbours $files)
-    verify_clean "${others[@]}"
-    apt_get purge intro >/dev/null
+    [ "$(verify "${others[@]}")" = "$before" ] || fail "$arch: the install changed other packages"
+    apt_get purge intro
+    trap - EXIT
     ! dpkg-query -W -f='${Status}' intro 2>/dev/null | grep -q 'installed' ||
         fail "$arch: intro is still installed after the purge"
     local left
     left=$(while read -r path; do [ ! -e "$path" ] || echo "$path"; done <<<"$files")
     [ -z "$left" ] || fail "$arch: the purge left files behind:"$'\n'"$left"
-    verify_clean "${others[@]}"
-    echo "ok: $arch: purged; nothing left, and ${#others[@]} packages beside it verify clean:" \
-        "${others[*]}"
+    local after
+    after=$(verify "${others[@]}")
+    [ "$after" = "$before" ] ||
+        fail "$arch: after the purge, dpkg --verify of the packages beside it says:"$'\n'"$after"
+    echo "ok: $arch: purged; nothing of it is left, and the ${#others[@]} packages that share" \
+        "its folders verify as before (manpages clean)"
 }
 
 dpkg-query -W -f='${Status}' manpages | grep -q 'install ok installed' ||
