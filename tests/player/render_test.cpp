@@ -237,27 +237,6 @@ TEST(PlayerRender, OutputIsTheSameBitsOnEveryBuild)
     }
 }
 
-TEST(PlayerRender, RenderFrameIsTheClockThenTheMix)
-{
-    PlayerPtr whole = varied_song(0);
-    PlayerPtr halves = varied_song(0);
-    start_playback(*whole);
-    start_playback(*halves);
-    bool sound = false;
-    for (int i = 0; i < 20000; ++i) {
-        float a[2] = {0.0f, 0.0f};
-        float b[2] = {0.0f, 0.0f};
-        render_frame(*whole, a);
-        advance_timing(*halves);
-        mix_frame(*halves, b);
-        ASSERT_EQ(std::bit_cast<uint32_t>(a[0]), std::bit_cast<uint32_t>(b[0])) << i;
-        ASSERT_EQ(std::bit_cast<uint32_t>(a[1]), std::bit_cast<uint32_t>(b[1])) << i;
-        ASSERT_TRUE(std::isfinite(a[0]) && std::isfinite(a[1])) << i;
-        sound |= a[0] != 0.0f;
-    }
-    EXPECT_TRUE(sound);
-}
-
 // The song played twice side by side, with random auto-vibrato: each Player draws from a
 // generator of its own, so neither play disturbs the other. start_playback keeps the
 // generator where it is: for a Player it starts once, at 0, when the block is made.

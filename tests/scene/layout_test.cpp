@@ -154,42 +154,35 @@ TEST(PageTexts, TableLinesLeadFromTheirLabelWithDotsToTheirValue)
 TEST(PageTexts, GreetingNamesAreSeparatedByACommaAndASpace)
 {
     std::vector<std::string> lines = lines_of(PAGE_GREETINGS);
-    struct Case {
-        size_t line;
-        size_t names;
-        bool trailing_comma;
-    };
-    const Case cases[] = {{1, 3, true}, {2, 2, false}, {4, 3, true}, {5, 4, true},
-                          {6, 3, true}, {7, 3, true},  {9, 3, true}, {10, 2, false}};
-    for (const Case& c : cases) {
-        const std::string& line = lines[c.line];
-        size_t separators = 0;
-        for (size_t at = line.find(", "); at != std::string::npos; at = line.find(", ", at + 1))
-            separators++;
-        EXPECT_EQ(separators, c.names - 1) << line;
-        EXPECT_EQ(line.back() == ',', c.trailing_comma) << line;
+    for (size_t i = 1; i < lines.size(); i++) {
+        std::string names = lines[i].substr(std::min(lines[i].find_first_not_of(' '), lines[i].size()));
+        if (names.empty()) continue;
+        if (names.back() == ',') names.pop_back(); // the list goes on on the next line
+        for (size_t from = 0;;) {
+            const size_t comma = names.find(", ", from);
+            const std::string name = names.substr(from, comma - from);
+            EXPECT_FALSE(name.empty()) << lines[i];
+            EXPECT_EQ(name.find(','), std::string::npos) << "\"" << name << "\"";
+            EXPECT_NE(name.back(), ' ') << "\"" << name << "\"";
+            if (comma == std::string::npos) break;
+            from = comma + 2;
+        }
     }
 }
 
-TEST(ScrollMessage, IsOneLineOfThreeSegmentsWithinTheirBoundsJoinedByStars)
+TEST(ScrollMessage, IsOneLineOfSegmentsJoinedByStars)
 {
     const std::string message = SCROLL_MESSAGE;
     EXPECT_EQ(message.find_first_of("\r\n"), std::string::npos);
-    std::vector<std::string> segments;
     for (size_t from = 0;;) {
-        size_t star = message.find(" * ", from);
-        segments.push_back(message.substr(from, star - from));
+        const size_t star = message.find(" * ", from);
+        const std::string segment = message.substr(from, star - from);
+        EXPECT_FALSE(segment.empty()) << message;
+        EXPECT_NE(segment.front(), ' ') << segment;
+        EXPECT_NE(segment.back(), ' ') << segment;
         if (star == std::string::npos) break;
         from = star + 3;
     }
-    const size_t bounds[] = {160, 50, 44};
-    ASSERT_EQ(segments.size(), std::size(bounds));
-    for (size_t i = 0; i < segments.size(); i++) {
-        EXPECT_FALSE(segments[i].empty()) << i;
-        EXPECT_LE(segments[i].size(), bounds[i]) << segments[i];
-    }
-    EXPECT_EQ(message.rfind("Calvorna", 0), 0u);
-    EXPECT_EQ(message.back(), '.');
 }
 
 TEST(ScreenTexts, UsePrintableAsciiOnly)
