@@ -103,3 +103,7 @@ void end_progress_line();
 
 // The signal that asked the capture to stop (SIGINT, SIGTERM, SIGHUP), or 0.
 extern volatile std::sig_atomic_t interrupted_by;
+
+// Gives the capture up: ends the progress line, stops the encoder, removes the unfinished
+// output and says why. Exits with status 1, or by `signal_number` when that is not 0.
+[[noreturn]] void abandon_capture(const std::string& message, int signal_number = 0);

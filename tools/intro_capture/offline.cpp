@@ -4,8 +4,6 @@
 #include <GL/gl.h>
 
 #include <algorithm>
-#include <cstdio>
-#include <cstdlib>
 
 #include "assets/assets.h"
 #include "intro_capture.h"
@@ -38,11 +36,7 @@ void sound_stream_start()
 
 void font_texture_failed()
 {
-    end_progress_line();
-    std::fputs("intro-capture: the font texture cannot be made\n", stderr);
-    stop_encoder();
-    discard_output();
-    std::exit(1);
+    abandon_capture("the font texture cannot be made");
 }
 
 // Start-up and frames.
