@@ -321,10 +321,15 @@ std::string start_encoder(const CaptureRequest& request, const std::string& path
         argv.push_back(arg.data());
     argv.push_back(nullptr);
 
-    int video[2], audio[2], messages[2];
-    if (pipe2(video, O_CLOEXEC) != 0) return std::string("no pipe: ") + std::strerror(errno);
-    if (pipe2(audio, O_CLOEXEC) != 0) return std::string("no pipe: ") + std::strerror(errno);
-    if (pipe2(messages, O_CLOEXEC) != 0) return std::string("no pipe: ") + std::strerror(errno);
+    // A pipe2 that fails leaves its pair as it was, and stops the ones after it.
+    int video[2] = {-1, -1}, audio[2] = {-1, -1}, messages[2] = {-1, -1};
+    if (pipe2(video, O_CLOEXEC) != 0 || pipe2(audio, O_CLOEXEC) != 0 ||
+        pipe2(messages, O_CLOEXEC) != 0) {
+        std::string why = std::string("no pipe: ") + std::strerror(errno);
+        for (int* end : {&video[0], &video[1], &audio[0], &audio[1], &messages[0], &messages[1]})
+            close_fd(*end);
+        return why;
+    }
     pid_t pid = fork();
     if (pid == 0) become_encoder(argv.data(), video[0], audio[0], messages[1]);
     close(video[0]);
