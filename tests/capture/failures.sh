@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # What intro-capture says when it cannot do its work, in one line each: bad arguments
 # (status 2), a missing ffmpeg, a place it cannot write, an encoder that fails, a font
-# texture that cannot be made (status 1); and a capture interrupted by SIGINT or SIGTERM
-# ends by that signal. None of them leaves a file behind, and a file already under
+# texture that cannot be made (status 1); and a capture interrupted by SIGINT, SIGTERM or
+# SIGHUP ends by that signal. None of them leaves a file behind, and a file already under
 # the output's name stays as it was.
 # Usage: failures.sh INTRO_CAPTURE NO_FONT_CAPTURE (a build whose font data is no picture)
 source "$(dirname "$0")/lib.sh"
@@ -103,7 +103,7 @@ CAPTURE=$no_font_capture CAPTURE_PATH=$fake:$PATH \
 
 # Interrupted half way: the encoder is stopped, nothing is left, and the capture ends by the
 # signal, as a shell expects.
-for signal in INT TERM; do
+for signal in INT TERM HUP; do
     "$CAPTURE" intro.mkv --seconds 60 >"$WORK/out" 2>"$WORK/err" &
     pid=$!
     tries=0
