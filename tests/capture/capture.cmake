@@ -8,6 +8,11 @@ set(capture_tests ${CMAKE_CURRENT_LIST_DIR})
 set(capture $<TARGET_FILE:intro-capture>)
 set(check $<TARGET_FILE:intro-headless-check>)
 
+# intro-capture as built, but with font data that the image loader refuses.
+add_executable(intro-capture-no-font ${PROJECT_SOURCE_DIR}/tools/intro_capture/main.cpp
+               ${capture_tests}/no_font.cpp)
+target_link_libraries(intro-capture-no-font PRIVATE intro_capture_parts)
+
 add_test(NAME capture_lossless
          COMMAND bash ${capture_tests}/lossless.sh ${capture} $<TARGET_FILE:intro-render> ${check})
 # ffmpeg encodes with threads of its own.
@@ -24,7 +29,8 @@ endforeach()
 add_test(NAME capture_formats COMMAND bash ${capture_tests}/formats.sh ${capture})
 set_tests_properties(capture_formats PROPERTIES LABELS capture PROCESSORS 3)
 
-add_test(NAME capture_failures COMMAND bash ${capture_tests}/failures.sh ${capture})
+add_test(NAME capture_failures
+         COMMAND bash ${capture_tests}/failures.sh ${capture} $<TARGET_FILE:intro-capture-no-font>)
 set_tests_properties(capture_failures PROPERTIES LABELS capture)
 
 add_test(NAME capture_readme_picture

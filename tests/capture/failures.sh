@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
 # What intro-capture says when it cannot do its work, in one line each: bad arguments
-# (status 2), a missing ffmpeg, a place it cannot write, an encoder that fails (status 1);
-# and a capture interrupted by SIGINT or SIGTERM ends by that signal. None of them leaves a
-# file behind, and a file already under the output's name stays as it was.
-# Usage: failures.sh INTRO_CAPTURE
+# (status 2), a missing ffmpeg, a place it cannot write, an encoder that fails, a font
+# texture that cannot be made (status 1); and a capture interrupted by SIGINT, SIGTERM or
+# SIGHUP ends by that signal. None of them leaves a file behind, and a file already under
+# the output's name stays as it was.
+# Usage: failures.sh INTRO_CAPTURE NO_FONT_CAPTURE (a build whose font data is no picture)
 source "$(dirname "$0")/lib.sh"
 CAPTURE=$1
+no_font_capture=$2
 out=$WORK/out-dir
 mkdir -p "$out"
 cd "$out"
@@ -90,9 +92,18 @@ rm intro.mkv
 printf '#!/bin/sh\nhead -c 5000000 <&3 >/dev/null\nexit 3\n' >"$fake/ffmpeg"
 CAPTURE_PATH=$fake:$PATH expect_refusal 1 "ffmpeg failed with status 3" intro.mkv --seconds 5
 
+# No font texture: the first page's first letter ends a still and a video alike, and the
+# encoder, which was already at work, does not outlive the capture.
+CAPTURE=$no_font_capture expect_refusal 1 "the font texture cannot be made\$" --still 2 intro.png
+printf '#!/bin/sh\necho $$ >"%s"\nexec "%s" "$@"\n' "$WORK/encoder.pid" "$(command -v ffmpeg)" >"$fake/ffmpeg"
+CAPTURE=$no_font_capture CAPTURE_PATH=$fake:$PATH \
+    expect_refusal 1 "the font texture cannot be made\$" intro.mkv --seconds 2
+[ ! -s "$WORK/encoder.pid" ] || ! kill -0 "$(cat "$WORK/encoder.pid")" 2>/dev/null ||
+    fail "no font: ffmpeg $(cat "$WORK/encoder.pid") still runs"
+
 # Interrupted half way: the encoder is stopped, nothing is left, and the capture ends by the
 # signal, as a shell expects.
-for signal in INT TERM; do
+for signal in INT TERM HUP; do
     "$CAPTURE" intro.mkv --seconds 60 >"$WORK/out" 2>"$WORK/err" &
     pid=$!
     tries=0

@@ -133,12 +133,16 @@ std::vector<std::string> encoder_arguments(const CaptureRequest& request, const 
     return args;
 }
 
-// In the child, between fork and exec: only calls that are safe there.
-[[noreturn]] void become_encoder(char* const* argv, int video, int audio, int messages)
+// In the child, between fork and exec: only calls that are safe there. `parent` is
+// intro-capture's pid, taken before the fork.
+[[noreturn]] void become_encoder(char* const* argv, pid_t parent, int video, int audio,
+                                 int messages)
 {
     setpgid(0, 0);                    // Ctrl-C at the terminal is intro-capture's to handle
     prctl(PR_SET_PDEATHSIG, SIGKILL); // and the encoder never outlives it
-    signal(SIGPIPE, SIG_DFL);         // an ignored signal would stay ignored across exec
+    // A parent that ended before the prctl sends no signal; the child has been adopted.
+    if (getppid() != parent) _exit(127);
+    signal(SIGPIPE, SIG_DFL); // an ignored signal would stay ignored across exec
     int null = open("/dev/null", O_RDWR | O_CLOEXEC);
     // Out of the way first: a pipe may itself sit on 0..4.
     int high_video = fcntl(video, F_DUPFD_CLOEXEC, 10);
@@ -321,12 +325,18 @@ std::string start_encoder(const CaptureRequest& request, const std::string& path
         argv.push_back(arg.data());
     argv.push_back(nullptr);
 
-    int video[2], audio[2], messages[2];
-    if (pipe2(video, O_CLOEXEC) != 0) return std::string("no pipe: ") + std::strerror(errno);
-    if (pipe2(audio, O_CLOEXEC) != 0) return std::string("no pipe: ") + std::strerror(errno);
-    if (pipe2(messages, O_CLOEXEC) != 0) return std::string("no pipe: ") + std::strerror(errno);
+    // A pipe2 that fails leaves its pair as it was, and stops the ones after it.
+    int video[2] = {-1, -1}, audio[2] = {-1, -1}, messages[2] = {-1, -1};
+    if (pipe2(video, O_CLOEXEC) != 0 || pipe2(audio, O_CLOEXEC) != 0 ||
+        pipe2(messages, O_CLOEXEC) != 0) {
+        std::string why = std::string("no pipe: ") + std::strerror(errno);
+        for (int* end : {&video[0], &video[1], &audio[0], &audio[1], &messages[0], &messages[1]})
+            close_fd(*end);
+        return why;
+    }
+    pid_t parent = getpid();
     pid_t pid = fork();
-    if (pid == 0) become_encoder(argv.data(), video[0], audio[0], messages[1]);
+    if (pid == 0) become_encoder(argv.data(), parent, video[0], audio[0], messages[1]);
     close(video[0]);
     close(audio[0]);
     close(messages[1]);

@@ -1,7 +1,7 @@
 // intro-capture's parts: the request from the command line, a GL context without any display,
-// the offline driver of the picture and the music, the encoder process, the PNG writer, the
-// output file that appears only when complete, and the progress bar. Each part reports
-// failure as a message; main turns it into a status.
+// the offline driver of the picture and the music, the pixels read back, the encoder process, the
+// PNG writer, the output file that appears only when complete, and the progress bar. Each part
+// reports failure as a message; main turns it into a status.
 #pragma once
 
 #include <csignal>
@@ -61,8 +61,10 @@ void render_music_until(uint64_t frames, std::vector<float>* music);
 // Brings the music to frame n's time, keeping nothing it renders on the way, and composes
 // frame n.
 void compose_offline_frame(uint64_t n);
-// The picture just composed, top row first, every pixel enlarged to scale x scale. A pixel
-// is four bytes in memory: blue, green, red and one byte that means nothing.
+
+// The pixels read back: the picture just composed, top row first, every pixel enlarged to
+// scale x scale. A pixel is four bytes in memory: blue, green, red and one byte that means
+// nothing.
 void read_picture(uint32_t scale, std::vector<uint32_t>& picture);
 
 // Audio frames of one pass of the built-in song: from its start until the order position
@@ -103,3 +105,7 @@ void end_progress_line();
 
 // The signal that asked the capture to stop (SIGINT, SIGTERM, SIGHUP), or 0.
 extern volatile std::sig_atomic_t interrupted_by;
+
+// Gives the capture up: ends the progress line, stops the encoder, removes the unfinished
+// output and says why. Exits with status 1, or by `signal_number` when that is not 0.
+[[noreturn]] void abandon_capture(const std::string& message, int signal_number = 0);

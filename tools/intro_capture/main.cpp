@@ -4,9 +4,11 @@
 // ends by the signal that stopped it. Nothing is left behind under the output's name unless
 // the capture is complete.
 #include <signal.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "intro_capture.h"
@@ -37,29 +39,6 @@ int usage_error(const std::string& message)
 {
     std::fprintf(stderr, "intro-capture: %s (see intro-capture --help)\n", message.c_str());
     return 2;
-}
-
-int failure(const std::string& message)
-{
-    end_progress_line();
-    stop_encoder();
-    discard_output();
-    std::fprintf(stderr, "intro-capture: %s\n", message.c_str());
-    return 1;
-}
-
-// Ends the process by the signal that interrupted it, as a shell expects, once nothing is
-// left behind.
-[[noreturn]] void end_interrupted(const char* out_path)
-{
-    end_progress_line();
-    stop_encoder();
-    discard_output();
-    std::fprintf(stderr, "intro-capture: interrupted; %s not written\n", out_path);
-    int signal_number = interrupted_by;
-    signal(signal_number, SIG_DFL);
-    raise(signal_number);
-    _exit(128 + signal_number);
 }
 
 // The frame shown at time t: the last one composed at or before it. A time that names a
@@ -112,6 +91,19 @@ std::string capture_video(const CaptureRequest& request, uint64_t frames)
 
 } // namespace
 
+void abandon_capture(const std::string& message, int signal_number)
+{
+    end_progress_line();
+    stop_encoder();
+    discard_output();
+    std::fprintf(stderr, "intro-capture: %s\n", message.c_str());
+    if (signal_number == 0) std::exit(1);
+    // Ended by the signal itself, as a shell expects of an interrupted program.
+    signal(signal_number, SIG_DFL);
+    raise(signal_number);
+    _exit(128 + signal_number);
+}
+
 int main(int argc, char** argv)
 {
     if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
@@ -127,12 +119,12 @@ int main(int argc, char** argv)
         return usage_error(error);
     bool still = request.kind == OUTPUT_PNG;
     if (!still) {
-        if (std::string error = locate_encoder(); !error.empty()) return failure(error);
+        if (std::string error = locate_encoder(); !error.empty()) abandon_capture(error);
     }
 
     catch_interruptions();
     if (std::string error = create_temporary_output(request.out_path); !error.empty())
-        return failure(error);
+        abandon_capture(error);
     uint64_t pass_frames = 0;
     std::string error;
     if (!still && !request.seconds_given) error = find_song_pass(pass_frames);
@@ -141,9 +133,11 @@ int main(int argc, char** argv)
     if (error.empty())
         error = still ? capture_still(request)
                       : capture_video(request, video_frames(request, pass_frames));
-    if (interrupted_by != 0) end_interrupted(request.out_path);
-    if (!error.empty()) return failure(error);
+    if (interrupted_by != 0)
+        abandon_capture("interrupted; " + std::string(request.out_path) + " not written",
+                        interrupted_by);
+    if (!error.empty()) abandon_capture(error);
     if (std::string commit_error = commit_output(); !commit_error.empty())
-        return failure(commit_error);
+        abandon_capture(commit_error);
     return 0;
 }

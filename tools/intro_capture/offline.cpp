@@ -1,11 +1,7 @@
 // The intro driven offline: the picture's driver with a frame clock that reads n / fps and a
 // player that has rendered exactly the music up to that time, so that frame n shows what the
 // live intro shows n / fps seconds after its first frame.
-#include <GL/gl.h>
-
 #include <algorithm>
-#include <cstdio>
-#include <cstdlib>
 
 #include "assets/assets.h"
 #include "intro_capture.h"
@@ -37,11 +33,7 @@ void sound_stream_start()
 
 void font_texture_failed()
 {
-    end_progress_line();
-    std::fputs("intro-capture: the font texture cannot be made\n", stderr);
-    stop_encoder();
-    discard_output();
-    std::exit(1);
+    abandon_capture("the font texture cannot be made");
 }
 
 // Start-up and frames.
@@ -83,25 +75,4 @@ void compose_offline_frame(uint64_t n)
     render_music_until(music_frames_before(n, offline.fps), nullptr);
     offline.frame = n;
     compose_frame();
-}
-
-void read_picture(uint32_t scale, std::vector<uint32_t>& picture)
-{
-    // The pbuffer's own layout, which GL hands over without converting it.
-    static std::vector<uint32_t> bottom_up(WINDOW_WIDTH * WINDOW_HEIGHT);
-    glPixelStorei(GL_PACK_ALIGNMENT, 4);
-    glReadPixels(0, 0, WINDOW_WIDTH, WINDOW_HEIGHT, GL_BGRA, GL_UNSIGNED_BYTE, bottom_up.data());
-
-    // GL's row 0 is the bottom one; a picture file's row 0 is the top.
-    const size_t out_width = static_cast<size_t>(WINDOW_WIDTH) * scale;
-    picture.resize(out_width * WINDOW_HEIGHT * scale);
-    uint32_t* out = picture.data();
-    for (int y = WINDOW_HEIGHT - 1; y >= 0; y--) {
-        const uint32_t* row = bottom_up.data() + static_cast<size_t>(y) * WINDOW_WIDTH;
-        uint32_t* first = out;
-        for (int x = 0; x < WINDOW_WIDTH; x++)
-            out = std::fill_n(out, scale, row[x]);
-        for (uint32_t copy = 1; copy < scale; copy++)
-            out = std::copy(first, first + out_width, out);
-    }
 }
