@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds everything and runs every test: in a normal build and
+# Installs what is missing, checks the formatting, builds everything and runs every test: in a
+# normal build and
 # in a build with AddressSanitizer and UndefinedBehaviorSanitizer, the audio-thread tests
 # under ThreadSanitizer, two minutes of fuzzing, the AArch64 cross build under qemu, and the
 # Debian packages of both architectures. Warnings are errors in every build but the packages'.
@@ -7,6 +8,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/setup.sh
 ensure_packages scripts/packages/run.txt scripts/packages/test.txt
+bash scripts/format.sh
 
 run_suite() {
     local dir=$1
