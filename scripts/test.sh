@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Installs what is missing, checks the formatting, builds everything and runs every test: in a
-# normal build and
-# in a build with AddressSanitizer and UndefinedBehaviorSanitizer, the audio-thread tests
-# under ThreadSanitizer, two minutes of fuzzing, the AArch64 cross build under qemu, and the
-# Debian packages of both architectures. Warnings are errors in every build but the packages'.
+# normal build and in a build with AddressSanitizer and UndefinedBehaviorSanitizer, the
+# audio-thread tests under ThreadSanitizer, two minutes of fuzzing, the AArch64 cross build
+# under qemu, and the Debian packages of both architectures, built, checked and installed.
+# Warnings are errors in every build but the packages'.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/setup.sh
