@@ -17,11 +17,11 @@ struct SoundStream {
     pa_stream* stream; // null unless it reached the ready state
     pthread_t audio_thread;
     std::atomic<bool> audio_thread_running;
-    std::atomic<bool> uncork_requested; // set by the main thread, taken by the audio thread
-    std::atomic<bool> playing;          // kept by the audio thread
-    bool uncork_issued;                 // audio thread only
-    bool music_written;                 // audio thread only: the first block has gone out
-    const std::atomic<Player*>* player; // set before the audio thread starts
+    std::atomic<bool> uncork_requested;    // set by the main thread, taken by the audio thread
+    std::atomic<bool> playing;             // kept by the audio thread
+    bool uncork_issued;                    // audio thread only
+    bool music_written;                    // audio thread only: the first block has gone out
+    const std::atomic<Player*>* player;    // set before the audio thread starts
     float frames[2 * RENDER_BLOCK_FRAMES]; // audio thread only: left, right, left, ...
 };
 

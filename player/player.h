@@ -5,10 +5,10 @@
 
 #include "module/model.h"
 
-constexpr uint32_t TICK_UNIT = 8192;             // tick_countdown counts 1/8192 output frames
-constexpr uint32_t TICK_LENGTH_FACTOR = 20480;   // 2.5 * TICK_UNIT: a tick lasts 2.5 / bpm s
-constexpr uint16_t PLAYBACK_RATE = 48000;        // output frames per second
-constexpr uint32_t PLAYBACK_CHANNELS = 2;        // an output frame: left, then right
+constexpr uint32_t TICK_UNIT = 8192;           // tick_countdown counts 1/8192 output frames
+constexpr uint32_t TICK_LENGTH_FACTOR = 20480; // 2.5 * TICK_UNIT: a tick lasts 2.5 / bpm s
+constexpr uint16_t PLAYBACK_RATE = 48000;      // output frames per second
+constexpr uint32_t PLAYBACK_CHANNELS = 2;      // an output frame: left, then right
 constexpr uint32_t PLAYBACK_FRAME_BYTES = PLAYBACK_CHANNELS * sizeof(float);
 // The frames that the programs render with one call of render_frames: large enough that the
 // call's own cost vanishes, small enough for a buffer on the stack or in a static record.

@@ -2,8 +2,8 @@
 // set and the code page 850 letters and symbols drawn, and the other cells dark.
 #include <gtest/gtest.h>
 
-#include "support/art_decode.h"
 #include "assets/assets.h"
+#include "support/art_decode.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 #include <string>
 #include <unistd.h>
 
-#include "support/art_decode.h"
 #include "assets/assets.h"
+#include "support/art_decode.h"
 
 namespace {
 

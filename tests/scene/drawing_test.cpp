@@ -8,8 +8,8 @@
 #include <cmath>
 #include <cstring>
 
-#include "support/gl_context.h"
 #include "scene/scene.h"
+#include "support/gl_context.h"
 
 namespace {
 

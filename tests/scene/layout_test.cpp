@@ -155,7 +155,8 @@ TEST(PageTexts, GreetingNamesAreSeparatedByACommaAndASpace)
 {
     std::vector<std::string> lines = lines_of(PAGE_GREETINGS);
     for (size_t i = 1; i < lines.size(); i++) {
-        std::string names = lines[i].substr(std::min(lines[i].find_first_not_of(' '), lines[i].size()));
+        std::string names =
+            lines[i].substr(std::min(lines[i].find_first_not_of(' '), lines[i].size()));
         if (names.empty()) continue;
         if (names.back() == ',') names.pop_back(); // the list goes on on the next line
         for (size_t from = 0;;) {

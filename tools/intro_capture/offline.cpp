@@ -62,8 +62,8 @@ void render_music_until(uint64_t frames, std::vector<float>* music)
     Player& player = *active_player.load(std::memory_order_acquire);
     static float block[2 * RENDER_BLOCK_FRAMES];
     while (offline.music_frames < frames) {
-        const auto count =
-            static_cast<uint32_t>(std::min<uint64_t>(frames - offline.music_frames, RENDER_BLOCK_FRAMES));
+        const auto count = static_cast<uint32_t>(
+            std::min<uint64_t>(frames - offline.music_frames, RENDER_BLOCK_FRAMES));
         render_frames(player, block, count);
         if (music != nullptr) music->insert(music->end(), block, block + 2 * count);
         offline.music_frames += count;

@@ -179,9 +179,12 @@ TEST_F(BadFiles, NamesWhyAPathHoldsNoReadableFile)
     ToolRun unreadable = run_for(locked, "cannot open: Permission denied");
     unreadable.unreadable = true;
     std::vector<ToolRun> runs = {
-        unreadable, run_for(empty, "empty file"), run_for(folder, "is a directory"),
+        unreadable,
+        run_for(empty, "empty file"),
+        run_for(folder, "is a directory"),
         run_for(dir + "/missing.xm", "cannot open: No such file or directory"),
-        run_for(huge, "file too large"), run_for(pipe, "not a regular file")};
+        run_for(huge, "file too large"),
+        run_for(pipe, "not a regular file")};
     run_all(runs);
     if (runs[0].status == NO_CAPABILITY_DROP) {
         runs.erase(runs.begin());
