@@ -21,6 +21,12 @@ enum PeriodSlide : uint8_t {
     SLIDE_STOP = 2,  // keep the low 16 bits and stop the note
 };
 
+// Play positions and steps are 20.12 fixed point: sample frames, and below them 12 bits of
+// a frame's fraction.
+constexpr uint32_t POSITION_FRACTION_BITS = 12;
+constexpr uint32_t POSITION_UNIT = uint32_t{1} << POSITION_FRACTION_BITS; // one sample frame
+constexpr uint32_t POSITION_FRACTION_MASK = POSITION_UNIT - 1;
+
 constexpr uint8_t MAX_PLAYABLE_SEMITONE = 118;
 // The linear scale's period units: 64 a semitone, so 4 a finetune step of 1/16 semitone.
 constexpr int32_t SEMITONE_PERIOD = 64;

@@ -50,7 +50,7 @@ uint32_t step_for(float frequency, uint16_t output_rate)
 {
     // Every frequency above is finite and between 0 and 14187578, so the conversion is exact.
     const uint64_t whole = static_cast<uint64_t>(frequency);
-    return static_cast<uint32_t>((whole * 4096 + output_rate / 2) / output_rate);
+    return static_cast<uint32_t>((whole * POSITION_UNIT + output_rate / 2) / output_rate);
 }
 
 // Linear gain 0..0.99997 from the volume, its tremolo or tremor offset, the fade, the volume
@@ -88,16 +88,17 @@ int32_t stereo_position(const Channel& channel)
 // forward and one back.
 uint64_t loop_span(const Sample& sample)
 {
-    return static_cast<uint64_t>(sample.loop_length) << (sample.ping_pong ? 13 : 12);
+    const uint64_t pass = static_cast<uint64_t>(sample.loop_length) << POSITION_FRACTION_BITS;
+    return sample.ping_pong ? 2 * pass : pass;
 }
 
 // Folds a position past the end back into the loop. Returns false when the sample has ended.
 bool fold_position(Channel& channel, const Sample& sample)
 {
-    const uint32_t end = sample.length << 12;
+    const uint32_t end = sample.length << POSITION_FRACTION_BITS;
     if (channel.position < end) return true;
     if (sample.loop_length == 0) return false;
-    const uint32_t start = (sample.length - sample.loop_length) << 12;
+    const uint32_t start = (sample.length - sample.loop_length) << POSITION_FRACTION_BITS;
     channel.position =
         start + static_cast<uint32_t>((channel.position - start) % loop_span(sample));
     return true;
@@ -108,7 +109,7 @@ bool fold_position(Channel& channel, const Sample& sample)
 bool frame_index(Channel& channel, const Sample& sample, uint32_t& index)
 {
     if (!fold_position(channel, sample)) return false;
-    index = channel.position >> 12;
+    index = channel.position >> POSITION_FRACTION_BITS;
     // The backward half of a ping-pong loop reads the loop mirrored.
     if (sample.loop_length != 0 && sample.ping_pong && index >= sample.length)
         index = 2 * sample.length - index - 1;
@@ -133,11 +134,12 @@ struct Run {
 Run next_run(Channel& channel, const Sample& sample, uint32_t most)
 {
     if (!fold_position(channel, sample)) return {0, false};
-    const uint32_t end = sample.length << 12;
+    const uint32_t end = sample.length << POSITION_FRACTION_BITS;
     const bool backward = sample.loop_length != 0 && sample.ping_pong && channel.position >= end;
     uint64_t limit = end;
     if (backward) {
-        const uint64_t start = static_cast<uint64_t>(sample.length - sample.loop_length) << 12;
+        const uint64_t start = static_cast<uint64_t>(sample.length - sample.loop_length)
+                               << POSITION_FRACTION_BITS;
         limit = std::min<uint64_t>(start + loop_span(sample), uint64_t{1} << 32);
     }
     if (channel.step == 0) return {most, backward};
@@ -152,7 +154,8 @@ Run next_run(Channel& channel, const Sample& sample, uint32_t most)
 bool skip_in_loop(Channel& channel, const Sample& sample, uint32_t count)
 {
     if (sample.loop_length == 0) return false;
-    const uint64_t start = static_cast<uint64_t>(sample.length - sample.loop_length) << 12;
+    const uint64_t start = static_cast<uint64_t>(sample.length - sample.loop_length)
+                           << POSITION_FRACTION_BITS;
     const uint64_t span = loop_span(sample);
     if (channel.position < start || start + span + channel.step > (uint64_t{1} << 32)) return false;
     const uint64_t moved =
@@ -178,7 +181,7 @@ void skip_frames(Channel& channel, const Sample& sample, uint32_t count)
 constexpr uint32_t SPREAD_SLACK = 64;
 constexpr uint32_t SPREAD_LARGEST_STEP = 2048;
 // spread_run's quotients are exact for numerators below 2^23.
-static_assert(uint64_t{MIX_BLOCK_FRAMES} * SPREAD_LARGEST_STEP + 2 * 4096 < (1u << 23));
+static_assert(uint64_t{MIX_BLOCK_FRAMES} * SPREAD_LARGEST_STEP + 2 * POSITION_UNIT < (1u << 23));
 
 // For a step of at most half a frame: reads each sample frame once and writes it to every
 // output frame under it, as copies in groups of four. A frame's copies run into the next
@@ -210,7 +213,7 @@ void spread_run(const int16_t* source, ptrdiff_t direction, uint32_t distance, u
         if (next >= count) return;
         at = next;
         source += direction;
-        numerator += 4096;
+        numerator += POSITION_UNIT;
     }
 }
 
@@ -265,7 +268,7 @@ template <> struct Window<16> {
 };
 
 // Steps of at most this many 4096ths move sixteen output frames through eight sample frames.
-constexpr uint32_t SIXTEEN_IN_EIGHT_LARGEST_STEP = (8 * 4096 - 4096) / 15;
+constexpr uint32_t SIXTEEN_IN_EIGHT_LARGEST_STEP = (8 * POSITION_UNIT - POSITION_UNIT) / 15;
 // AVX2 shuffles sixteen lanes in a few instructions, NEON builds them lane by lane.
 #if defined(__x86_64__)
 constexpr uint32_t LARGEST_WINDOW = 16;
@@ -281,7 +284,7 @@ template <bool Backward, uint32_t W>
                                                uint16_t fraction, int32_t* frames)
 {
     using Lanes = typename Window<W>::Lanes;
-    const Lanes after = (offsets + fraction) >> 12; // 0..W-1
+    const Lanes after = (offsets + fraction) >> POSITION_FRACTION_BITS; // 0..W-1
     const Lanes lanes = Backward ? static_cast<uint16_t>(W - 1) - after : after;
 #if defined(__clang__)
     // This compiler has no shuffle by a vector of lane numbers: lane by lane then.
@@ -311,15 +314,18 @@ WIDE_KERNEL void window_run(const int16_t* data, uint64_t at, uint32_t step, int
     const uint64_t delta = Backward ? 0 - uint64_t{step} : step; // modular
     uint32_t i = 0;
     for (; i + Frames <= count; i += Frames, at += Frames * delta) {
-        const auto fraction = static_cast<uint16_t>(Backward ? 0xFFF - (at & 0xFFF) : at & 0xFFF);
+        const uint64_t fraction_at = at & POSITION_FRACTION_MASK;
+        const auto fraction =
+            static_cast<uint16_t>(Backward ? POSITION_FRACTION_MASK - fraction_at : fraction_at);
         typename Window<W>::Samples window;
-        std::memcpy(&window, data + (at >> 12) - (Backward ? W - 1 : 0), sizeof window);
+        std::memcpy(&window, data + (at >> POSITION_FRACTION_BITS) - (Backward ? W - 1 : 0),
+                    sizeof window);
         pick_frames<Backward, W>(window, first_offsets, fraction, frames + i);
         if constexpr (Frames != W)
             pick_frames<Backward, W>(window, second_offsets, fraction, frames + i + 8);
     }
     for (; i < count; ++i, at += delta)
-        frames[i] = data[at >> 12];
+        frames[i] = data[at >> POSITION_FRACTION_BITS];
 }
 
 // The window for a step: how many sample frames it holds.
@@ -347,34 +353,39 @@ void read_run(const Player& player, Channel& channel, const Sample& sample, Run 
     // Backward, frame t reads mirror - t, and mirror + 4095/4096 - position has that index.
     const uint64_t step = channel.step;
     const uint64_t mirror = sample.data_offset + 2 * static_cast<uint64_t>(sample.length) - 1;
-    uint64_t at = (static_cast<uint64_t>(sample.data_offset) << 12) + channel.position;
+    uint64_t at =
+        (static_cast<uint64_t>(sample.data_offset) << POSITION_FRACTION_BITS) + channel.position;
     uint64_t delta = step;
     if (run.backward) {
-        at = (mirror << 12) + 0xFFF - channel.position;
+        at = (mirror << POSITION_FRACTION_BITS) + POSITION_FRACTION_MASK - channel.position;
         delta = 0 - step; // modular: subtracts the step
     }
     // Indices rise along a forward run and fall along a backward one.
-    const uint64_t highest = run.backward ? at >> 12 : (at + (run.frames - 1) * step) >> 12;
-    const uint64_t lowest = run.backward ? (at - (run.frames - 1) * step) >> 12 : at >> 12;
+    const uint64_t last = at + (run.frames - 1) * delta;
+    const uint64_t highest = (run.backward ? at : last) >> POSITION_FRACTION_BITS;
+    const uint64_t lowest = (run.backward ? last : at) >> POSITION_FRACTION_BITS;
     const uint64_t window = window_frames(channel.step);
     const int16_t* data = player.sample_data;
     if (highest >= player.sample_data_length) {
-        for (uint32_t i = 0; i < run.frames; ++i, at += delta)
-            frames[i] = (at >> 12) < player.sample_data_length ? data[at >> 12] : 0;
-    } else if (Wide && step >= WINDOW_SMALLEST_STEP && step < 4096 &&
+        for (uint32_t i = 0; i < run.frames; ++i, at += delta) {
+            const uint64_t index = at >> POSITION_FRACTION_BITS;
+            frames[i] = index < player.sample_data_length ? data[index] : 0;
+        }
+    } else if (Wide && step >= WINDOW_SMALLEST_STEP && step < POSITION_UNIT &&
                (run.backward ? lowest + 1 >= window
                              : highest + window <= player.sample_data_length)) {
         if (run.backward)
             window_run<true>(data, at, channel.step, frames, run.frames);
         else
             window_run<false>(data, at, channel.step, frames, run.frames);
-    } else if (step != 0 && step <= SPREAD_LARGEST_STEP && 4096 / step + 4 <= SPREAD_SLACK) {
-        const int16_t* source = data + (at >> 12);
+    } else if (step != 0 && step <= SPREAD_LARGEST_STEP &&
+               POSITION_UNIT / step + 4 <= SPREAD_SLACK) {
+        const int16_t* source = data + (at >> POSITION_FRACTION_BITS);
         const ptrdiff_t direction = run.backward ? -1 : 1;
-        const uint32_t fraction = at & 0xFFF;
-        const uint32_t distance = run.backward ? fraction + 1 : 4096 - fraction;
+        const uint32_t fraction = at & POSITION_FRACTION_MASK;
+        const uint32_t distance = run.backward ? fraction + 1 : POSITION_UNIT - fraction;
         // A sample frame covers at most 4096 / step + 1 output frames.
-        const uint32_t groups = (4096 / channel.step + 4) / 4;
+        const uint32_t groups = (POSITION_UNIT / channel.step + 4) / 4;
         if (groups == 1)
             spread_run<1>(source, direction, distance, channel.step, 1, frames, run.frames);
         else if (groups == 2)
@@ -386,9 +397,9 @@ void read_run(const Player& player, Channel& channel, const Sample& sample, Run 
         const size_t groups = run.frames / 8;
 #pragma GCC unroll 8
         for (size_t i = 0; i < 8 * groups; ++i, at += delta)
-            frames[i] = data[at >> 12];
+            frames[i] = data[at >> POSITION_FRACTION_BITS];
         for (size_t i = 8 * groups; i < run.frames; ++i, at += delta)
-            frames[i] = data[at >> 12];
+            frames[i] = data[at >> POSITION_FRACTION_BITS];
     }
     // Modular 20.12, as frame by frame; no position within the run wraps.
     channel.position += static_cast<uint32_t>(run.frames * step);
