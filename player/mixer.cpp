@@ -124,8 +124,8 @@ bool frame_index(Channel& channel, const Sample& sample, uint32_t& index)
 
 // A run of frames from the channel's folded position.
 struct Run {
-    uint32_t frames; // 0: the sample has ended
-    bool backward;   // in the backward half of a ping-pong loop
+    uint32_t count; // output frames; 0: the sample has ended
+    bool backward;  // in the backward half of a ping-pong loop
 };
 
 // Folds the position as mix_frame does at the start of a frame, then counts the frames, at
@@ -143,8 +143,8 @@ Run next_run(Channel& channel, const Sample& sample, uint32_t most)
         limit = std::min<uint64_t>(start + loop_span(sample), uint64_t{1} << 32);
     }
     if (channel.step == 0) return {most, backward};
-    const uint64_t frames = (limit - channel.position + channel.step - 1) / channel.step;
-    return {static_cast<uint32_t>(std::min<uint64_t>(frames, most)), backward};
+    const uint64_t count = (limit - channel.position + channel.step - 1) / channel.step;
+    return {static_cast<uint32_t>(std::min<uint64_t>(count, most)), backward};
 }
 
 // Moves a folded position inside the loop on by count frames at once. Every fold takes the
@@ -170,10 +170,10 @@ void skip_frames(Channel& channel, const Sample& sample, uint32_t count)
 {
     while (count > 0) {
         const Run run = next_run(channel, sample, count);
-        if (run.frames == 0) return;
+        if (run.count == 0) return;
         if (skip_in_loop(channel, sample, count)) return;
-        channel.position += static_cast<uint32_t>(static_cast<uint64_t>(run.frames) * channel.step);
-        count -= run.frames;
+        channel.position += static_cast<uint32_t>(static_cast<uint64_t>(run.count) * channel.step);
+        count -= run.count;
     }
 }
 
@@ -191,7 +191,7 @@ static_assert(uint64_t{MIX_BLOCK_FRAMES} * SPREAD_LARGEST_STEP + 2 * POSITION_UN
 // the number of groups when it is known (0: `groups`).
 template <uint32_t Groups>
 void spread_run(const int16_t* source, ptrdiff_t direction, uint32_t distance, uint32_t step,
-                uint32_t groups, int32_t* frames, uint32_t count)
+                uint32_t groups, int32_t* values, uint32_t count)
 {
     // Sample frame k starts at output frame ceil((distance + 4096 (k - 1)) / step). Within a
     // block those numerators stay below 2^23, where multiplying by m and shifting gives every
@@ -203,7 +203,7 @@ void spread_run(const int16_t* source, ptrdiff_t direction, uint32_t distance, u
     for (;;) {
         const uint32_t next = static_cast<uint32_t>((numerator * m) >> shift);
         const int32_t value = *source;
-        int32_t* copy = frames + at;
+        int32_t* copy = values + at;
         for (uint32_t g = 0; g < (Groups != 0 ? Groups : groups); ++g, copy += 4) {
             copy[0] = value;
             copy[1] = value;
@@ -258,13 +258,13 @@ template <uint32_t Lanes> struct Window;
 template <> struct Window<8> {
     using Samples = int16_t __attribute__((vector_size(16)));
     using Lanes = uint16_t __attribute__((vector_size(16)));
-    using Frames = int32_t __attribute__((vector_size(32)));
+    using Values = int32_t __attribute__((vector_size(32)));
 };
 
 template <> struct Window<16> {
     using Samples = int16_t __attribute__((vector_size(32)));
     using Lanes = uint16_t __attribute__((vector_size(32)));
-    using Frames = int32_t __attribute__((vector_size(64)));
+    using Values = int32_t __attribute__((vector_size(64)));
 };
 
 // Steps of at most this many 4096ths move sixteen output frames through eight sample frames.
@@ -281,7 +281,7 @@ constexpr uint32_t LARGEST_WINDOW = 8;
 template <bool Backward, uint32_t W>
 [[gnu::always_inline]] inline void pick_frames(const typename Window<W>::Samples& window,
                                                const typename Window<W>::Lanes& offsets,
-                                               uint16_t fraction, int32_t* frames)
+                                               uint16_t fraction, int32_t* values)
 {
     using Lanes = typename Window<W>::Lanes;
     const Lanes after = (offsets + fraction) >> POSITION_FRACTION_BITS; // 0..W-1
@@ -294,18 +294,18 @@ template <bool Backward, uint32_t W>
 #else
     const typename Window<W>::Samples picked = __builtin_shuffle(window, lanes);
 #endif
-    const auto wide = __builtin_convertvector(picked, typename Window<W>::Frames);
-    std::memcpy(frames, &wide, sizeof wide);
+    const auto wide = __builtin_convertvector(picked, typename Window<W>::Values);
+    std::memcpy(values, &wide, sizeof wide);
 }
 
-// Reads count frames through windows of W sample frames, Frames output frames a window (for
-// W 8 and Frames 16 the step is at most SIXTEEN_IN_EIGHT_LARGEST_STEP). Every window from
+// Reads count frames through windows of W sample frames, Outputs output frames a window (for
+// W 8 and Outputs 16 the step is at most SIXTEEN_IN_EIGHT_LARGEST_STEP). Every window from
 // the run's first frame in its direction lies inside data.
-template <bool Backward, uint32_t W, uint32_t Frames>
-WIDE_KERNEL void window_run(const int16_t* data, uint64_t at, uint32_t step, int32_t* frames,
+template <bool Backward, uint32_t W, uint32_t Outputs>
+WIDE_KERNEL void window_run(const int16_t* data, uint64_t at, uint32_t step, int32_t* values,
                             uint32_t count)
 {
-    static_assert(Frames == W || (W == 8 && Frames == 16));
+    static_assert(Outputs == W || (W == 8 && Outputs == 16));
     typename Window<W>::Lanes first_offsets;
     for (uint32_t k = 0; k < W; ++k)
         first_offsets[k] = static_cast<uint16_t>(k * step); // with a fraction, below 2^16
@@ -313,19 +313,19 @@ WIDE_KERNEL void window_run(const int16_t* data, uint64_t at, uint32_t step, int
         first_offsets + static_cast<uint16_t>(8 * step);
     const uint64_t delta = Backward ? 0 - uint64_t{step} : step; // modular
     uint32_t i = 0;
-    for (; i + Frames <= count; i += Frames, at += Frames * delta) {
+    for (; i + Outputs <= count; i += Outputs, at += Outputs * delta) {
         const uint64_t fraction_at = at & POSITION_FRACTION_MASK;
         const auto fraction =
             static_cast<uint16_t>(Backward ? POSITION_FRACTION_MASK - fraction_at : fraction_at);
         typename Window<W>::Samples window;
         std::memcpy(&window, data + (at >> POSITION_FRACTION_BITS) - (Backward ? W - 1 : 0),
                     sizeof window);
-        pick_frames<Backward, W>(window, first_offsets, fraction, frames + i);
-        if constexpr (Frames != W)
-            pick_frames<Backward, W>(window, second_offsets, fraction, frames + i + 8);
+        pick_frames<Backward, W>(window, first_offsets, fraction, values + i);
+        if constexpr (Outputs != W)
+            pick_frames<Backward, W>(window, second_offsets, fraction, values + i + 8);
     }
     for (; i < count; ++i, at += delta)
-        frames[i] = data[at >> POSITION_FRACTION_BITS];
+        values[i] = data[at >> POSITION_FRACTION_BITS];
 }
 
 // The window for a step: how many sample frames it holds.
@@ -335,19 +335,19 @@ uint32_t window_frames(uint32_t step)
 }
 
 template <bool Backward>
-void window_run(const int16_t* data, uint64_t at, uint32_t step, int32_t* frames, uint32_t count)
+void window_run(const int16_t* data, uint64_t at, uint32_t step, int32_t* values, uint32_t count)
 {
     if (step <= SIXTEEN_IN_EIGHT_LARGEST_STEP)
-        window_run<Backward, 8, 16>(data, at, step, frames, count);
+        window_run<Backward, 8, 16>(data, at, step, values, count);
     else
-        window_run<Backward, LARGEST_WINDOW, LARGEST_WINDOW>(data, at, step, frames, count);
+        window_run<Backward, LARGEST_WINDOW, LARGEST_WINDOW>(data, at, step, values, count);
 }
 
 // Reads one run's frames and moves the position past them; a frame outside sample_data reads
 // as 0.
 template <bool Wide>
 void read_run(const Player& player, Channel& channel, const Sample& sample, Run run,
-              int32_t* frames)
+              int32_t* values)
 {
     // The run walks a 20.12 address in sample_data: one shift gives each frame's index.
     // Backward, frame t reads mirror - t, and mirror + 4095/4096 - position has that index.
@@ -361,23 +361,23 @@ void read_run(const Player& player, Channel& channel, const Sample& sample, Run 
         delta = 0 - step; // modular: subtracts the step
     }
     // Indices rise along a forward run and fall along a backward one.
-    const uint64_t last = at + (run.frames - 1) * delta;
+    const uint64_t last = at + (run.count - 1) * delta;
     const uint64_t highest = (run.backward ? at : last) >> POSITION_FRACTION_BITS;
     const uint64_t lowest = (run.backward ? last : at) >> POSITION_FRACTION_BITS;
     const uint64_t window = window_frames(channel.step);
     const int16_t* data = player.sample_data;
     if (highest >= player.sample_data_length) {
-        for (uint32_t i = 0; i < run.frames; ++i, at += delta) {
+        for (uint32_t i = 0; i < run.count; ++i, at += delta) {
             const uint64_t index = at >> POSITION_FRACTION_BITS;
-            frames[i] = index < player.sample_data_length ? data[index] : 0;
+            values[i] = index < player.sample_data_length ? data[index] : 0;
         }
     } else if (Wide && step >= WINDOW_SMALLEST_STEP && step < POSITION_UNIT &&
                (run.backward ? lowest + 1 >= window
                              : highest + window <= player.sample_data_length)) {
         if (run.backward)
-            window_run<true>(data, at, channel.step, frames, run.frames);
+            window_run<true>(data, at, channel.step, values, run.count);
         else
-            window_run<false>(data, at, channel.step, frames, run.frames);
+            window_run<false>(data, at, channel.step, values, run.count);
     } else if (step != 0 && step <= SPREAD_LARGEST_STEP &&
                POSITION_UNIT / step + 4 <= SPREAD_SLACK) {
         const int16_t* source = data + (at >> POSITION_FRACTION_BITS);
@@ -387,36 +387,36 @@ void read_run(const Player& player, Channel& channel, const Sample& sample, Run 
         // A sample frame covers at most 4096 / step + 1 output frames.
         const uint32_t groups = (POSITION_UNIT / channel.step + 4) / 4;
         if (groups == 1)
-            spread_run<1>(source, direction, distance, channel.step, 1, frames, run.frames);
+            spread_run<1>(source, direction, distance, channel.step, 1, values, run.count);
         else if (groups == 2)
-            spread_run<2>(source, direction, distance, channel.step, 2, frames, run.frames);
+            spread_run<2>(source, direction, distance, channel.step, 2, values, run.count);
         else
-            spread_run<0>(source, direction, distance, channel.step, groups, frames, run.frames);
+            spread_run<0>(source, direction, distance, channel.step, groups, values, run.count);
     } else {
         // Whole groups of eight first, so that the unrolled loop needs no way in part-way.
-        const size_t groups = run.frames / 8;
+        const size_t groups = run.count / 8;
 #pragma GCC unroll 8
         for (size_t i = 0; i < 8 * groups; ++i, at += delta)
-            frames[i] = data[at >> POSITION_FRACTION_BITS];
-        for (size_t i = 8 * groups; i < run.frames; ++i, at += delta)
-            frames[i] = data[at >> POSITION_FRACTION_BITS];
+            values[i] = data[at >> POSITION_FRACTION_BITS];
+        for (size_t i = 8 * groups; i < run.count; ++i, at += delta)
+            values[i] = data[at >> POSITION_FRACTION_BITS];
     }
     // Modular 20.12, as frame by frame; no position within the run wraps.
-    channel.position += static_cast<uint32_t>(run.frames * step);
+    channel.position += static_cast<uint32_t>(run.count * step);
 }
 
-// Reads count frames of a channel into frames[]; returns how many it read before the sample
+// Reads count frames of a channel into values[]; returns how many it read before the sample
 // ended.
 template <bool Wide>
-uint32_t read_frames(const Player& player, Channel& channel, const Sample& sample, int32_t* frames,
+uint32_t read_frames(const Player& player, Channel& channel, const Sample& sample, int32_t* values,
                      uint32_t count)
 {
     uint32_t done = 0;
     while (done < count) {
         const Run run = next_run(channel, sample, count - done);
-        if (run.frames == 0) break;
-        read_run<Wide>(player, channel, sample, run, frames + done);
-        done += run.frames;
+        if (run.count == 0) break;
+        read_run<Wide>(player, channel, sample, run, values + done);
+        done += run.count;
     }
     return done;
 }
@@ -424,8 +424,9 @@ uint32_t read_frames(const Player& player, Channel& channel, const Sample& sampl
 struct MixBlock {
     float left[MIX_BLOCK_FRAMES];
     float right[MIX_BLOCK_FRAMES];
-    // Channels read and not yet added: two that cover the whole block are added in one pass.
-    int32_t frames[2][MIX_BLOCK_FRAMES + SPREAD_SLACK];
+    // The sample values, one an output frame, of channels read and not yet added: two that
+    // cover the whole block are added in one pass.
+    int32_t values[2][MIX_BLOCK_FRAMES + SPREAD_SLACK];
 };
 
 // A channel's gains times QUARTER_SAMPLE_SCALE.
@@ -434,7 +435,7 @@ struct Gains {
     float right;
 };
 
-// Adds count frames from `from` of the Channels channels in block.frames from `row` on, with
+// Adds count frames from `from` of the Channels channels in block.values from `row` on, with
 // the weights of mix_frame (gains[row] on), in the same order; where First, those frames'
 // sums start here, from +0 as in mix_frame.
 template <bool First, uint32_t Channels>
@@ -447,7 +448,7 @@ template <bool First, uint32_t Channels>
         float left = First ? 0.0f : block.left[i];
         float right = First ? 0.0f : block.right[i];
         for (uint32_t c = 0; c < Channels; ++c) {
-            const float x = static_cast<float>(block.frames[row + c][i]);
+            const float x = static_cast<float>(block.values[row + c][i]);
             left += x * gains[row + c].left;
             right += x * gains[row + c].right;
         }
@@ -525,13 +526,13 @@ template <bool Wide> struct Sums {
     MixBlock& block;
     uint32_t count;
     uint32_t summed = 0;  // block.left and block.right hold sums for the frames before this
-    bool waiting = false; // a channel that covers the whole block waits in block.frames[0]
+    bool waiting = false; // a channel that covers the whole block waits in block.values[0]
     Gains gains[2] = {};
 
-    // The row of block.frames that the next channel is read into.
+    // The row of block.values that the next channel is read into.
     uint32_t next_row() const { return waiting ? 1 : 0; }
 
-    // Adds the channel read into block.frames[next_row()], read frames of it, with its gains.
+    // Adds the channel read into block.values[next_row()], read frames of it, with its gains.
     void add(uint32_t read, Gains channel_gains)
     {
         const uint32_t row = next_row();
@@ -586,8 +587,8 @@ template <bool Wide> void mix_block(Player& player, float* out, uint32_t count)
             skip_frames(channel, *sample, count);
             continue;
         }
-        int32_t* frames = block.frames[sums.next_row()];
-        const uint32_t read = read_frames<Wide>(player, channel, *sample, frames, count);
+        int32_t* values = block.values[sums.next_row()];
+        const uint32_t read = read_frames<Wide>(player, channel, *sample, values, count);
         sums.add(read, {channel.left_gain * QUARTER_SAMPLE_SCALE,
                         channel.right_gain * QUARTER_SAMPLE_SCALE});
     }
