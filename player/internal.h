@@ -84,6 +84,17 @@ void update_channel_output(const Player& player, Channel& channel);
 // Writes count (at most MIX_BLOCK_FRAMES) interleaved stereo frames, the bits that count
 // calls of mix_frame on cleared frames give, as long as no tick falls due among them.
 void mix_frames(Player& player, float* out, uint32_t count);
+// The ways mix_frames reads a channel's run of frames; mixer.cpp's read_path says which
+// serves which step.
+enum ReadPath : uint8_t {
+    READ_CHECKED, // each index checked against the end of sample_data
+    READ_WINDOW,  // wide kernels only: sample frames loaded as a vector, then shuffled
+    READ_SPREAD,  // each sample frame read once and copied to the output frames under it
+    READ_GATHER,  // one load an output frame
+};
+constexpr uint32_t READ_PATH_COUNT = READ_GATHER + 1;
+// How many runs mix_frames has read on a path since the program started.
+uint64_t runs_read(ReadPath path);
 // Whether mix_frames uses the wide kernels where the machine has them (the default there);
 // tests turn them off to check the portable ones as well. Returns whether they are in use.
 bool set_wide_mixing(bool on);

@@ -2,6 +2,7 @@
 // gains; every output frame then adds one sample frame of every channel into the stereo
 // output, either frame by frame or for a whole block of frames between two ticks.
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cmath>
 #include <cstddef>
@@ -179,9 +180,6 @@ void skip_frames(Channel& channel, const Sample& sample, uint32_t count)
 
 // Room past the end of a run for the copies that spread_run writes beyond it.
 constexpr uint32_t SPREAD_SLACK = 64;
-constexpr uint32_t SPREAD_LARGEST_STEP = 2048;
-// spread_run's quotients are exact for numerators below 2^23.
-static_assert(uint64_t{MIX_BLOCK_FRAMES} * SPREAD_LARGEST_STEP + 2 * POSITION_UNIT < (1u << 23));
 
 // For a step of at most half a frame: reads each sample frame once and writes it to every
 // output frame under it, as copies in groups of four. A frame's copies run into the next
@@ -244,10 +242,6 @@ bool wide_kernels_run_here()
 #endif
 
 bool wide_mixing = wide_kernels_run_here();
-
-// The window serves steps from this one up: below it each sample frame is read four times
-// or more, which spread_run does better.
-constexpr uint32_t WINDOW_SMALLEST_STEP = 1025;
 
 // For a step below one frame, n output frames in a row read at most n sample frames in a
 // row: a window of that many sample frames is loaded at once, and a shuffle picks each
@@ -334,75 +328,163 @@ uint32_t window_frames(uint32_t step)
     return step <= SIXTEEN_IN_EIGHT_LARGEST_STEP ? 8 : LARGEST_WINDOW;
 }
 
-template <bool Backward>
-void window_run(const int16_t* data, uint64_t at, uint32_t step, int32_t* values, uint32_t count)
+// ---- Which path reads a run ----
+// Steps in 4096ths of a sample frame.
+// The window serves steps from this one up: below it each sample frame is read four times
+// or more, which spread_run does better.
+constexpr uint32_t WINDOW_SMALLEST_STEP = 1025;
+// Below one frame, n output frames read at most n sample frames, which a window then holds.
+constexpr uint32_t WINDOW_LARGEST_STEP = POSITION_UNIT - 1;
+// spread_run writes at most 4096 / step + 4 copies of a sample frame: from this step up they
+// fit in SPREAD_SLACK.
+constexpr uint32_t SPREAD_SMALLEST_STEP = POSITION_UNIT / (SPREAD_SLACK - 3) + 1;
+static_assert(POSITION_UNIT / SPREAD_SMALLEST_STEP + 4 <= SPREAD_SLACK);
+static_assert(POSITION_UNIT / (SPREAD_SMALLEST_STEP - 1) + 4 > SPREAD_SLACK);
+// Half a frame: up to here each sample frame lies under two output frames or more.
+constexpr uint32_t SPREAD_LARGEST_STEP = POSITION_UNIT / 2;
+// spread_run's quotients are exact for numerators below 2^23.
+static_assert(uint64_t{MIX_BLOCK_FRAMES} * SPREAD_LARGEST_STEP + 2 * POSITION_UNIT < (1u << 23));
+// The window's 16-bit lane offsets, up to 15 steps and a fraction, do not wrap.
+static_assert(15 * WINDOW_LARGEST_STEP + POSITION_FRACTION_MASK < (1u << 16));
+
+// Runs read on each path, for the tests: one relaxed add a run, which takes no lock.
+std::atomic<uint64_t> runs_on_path[READ_PATH_COUNT];
+static_assert(std::atomic<uint64_t>::is_always_lock_free);
+
+// A run as it walks sample_data: a 20.12 address, whose shift gives each frame's index, and
+// the lowest and highest index it reads. Backward, frame t reads mirror - t, and
+// mirror + 4095/4096 - position has that index.
+struct RunRead {
+    uint64_t at;    // the first frame's address
+    uint64_t delta; // added after each frame: the step, or backward its negation (modular)
+    uint64_t lowest;
+    uint64_t highest;
+    uint32_t step;
+    uint32_t count;
+    bool backward;
+};
+
+RunRead run_read(const Channel& channel, const Sample& sample, Run run)
 {
-    if (step <= SIXTEEN_IN_EIGHT_LARGEST_STEP)
-        window_run<Backward, 8, 16>(data, at, step, values, count);
-    else
-        window_run<Backward, LARGEST_WINDOW, LARGEST_WINDOW>(data, at, step, values, count);
+    RunRead read{};
+    read.step = channel.step;
+    read.count = run.count;
+    read.backward = run.backward;
+    if (run.backward) {
+        const uint64_t mirror = sample.data_offset + 2 * static_cast<uint64_t>(sample.length) - 1;
+        read.at = (mirror << POSITION_FRACTION_BITS) + POSITION_FRACTION_MASK - channel.position;
+        read.delta = 0 - uint64_t{channel.step};
+    } else {
+        read.at = (uint64_t{sample.data_offset} << POSITION_FRACTION_BITS) + channel.position;
+        read.delta = channel.step;
+    }
+    // Indices rise along a forward run and fall along a backward one.
+    const uint64_t last = read.at + (run.count - 1) * read.delta;
+    read.lowest = (run.backward ? last : read.at) >> POSITION_FRACTION_BITS;
+    read.highest = (run.backward ? read.at : last) >> POSITION_FRACTION_BITS;
+    return read;
 }
 
-// Reads one run's frames and moves the position past them; a frame outside sample_data reads
-// as 0.
+// Whether every window from the run's first frame in its direction lies inside sample_data.
+bool windows_fit(const Player& player, const RunRead& run)
+{
+    const uint64_t window = window_frames(run.step);
+    return run.backward ? run.lowest + 1 >= window
+                        : run.highest + window <= player.sample_data_length;
+}
+
+// The path that reads a run, by its step; a window "fits" as windows_fit says:
+//
+//   path     wide kernels                                portable kernels
+//   checked  any step, where the run reads past the end of sample_data, in both builds
+//   window   1025..4095 where a window fits              -
+//   spread   68..1024, and 1025..2048 where none fits    68..2048
+//   gather   0..67 and 4096 up, and 2049..4095 where     0..67 and 2049 up
+//            none fits
+template <bool Wide> ReadPath read_path(const Player& player, const RunRead& run)
+{
+    if (run.highest >= player.sample_data_length) return READ_CHECKED;
+    if (Wide && run.step >= WINDOW_SMALLEST_STEP && run.step <= WINDOW_LARGEST_STEP &&
+        windows_fit(player, run))
+        return READ_WINDOW;
+    if (run.step >= SPREAD_SMALLEST_STEP && run.step <= SPREAD_LARGEST_STEP) return READ_SPREAD;
+    return READ_GATHER;
+}
+
+// Each index checked: a frame outside sample_data reads as 0.
+void read_checked(const Player& player, const RunRead& run, int32_t* values)
+{
+    uint64_t at = run.at;
+    for (uint32_t i = 0; i < run.count; ++i, at += run.delta) {
+        const uint64_t index = at >> POSITION_FRACTION_BITS;
+        values[i] = index < player.sample_data_length ? player.sample_data[index] : 0;
+    }
+}
+
+// Eight sample frames a window give sixteen output frames where the step is small enough,
+// else as many as the widest window holds.
+void read_window(const Player& player, const RunRead& run, int32_t* values)
+{
+    constexpr uint32_t W = LARGEST_WINDOW;
+    const int16_t* data = player.sample_data;
+    const bool sixteen_in_eight = run.step <= SIXTEEN_IN_EIGHT_LARGEST_STEP;
+    if (run.backward && sixteen_in_eight)
+        window_run<true, 8, 16>(data, run.at, run.step, values, run.count);
+    else if (run.backward)
+        window_run<true, W, W>(data, run.at, run.step, values, run.count);
+    else if (sixteen_in_eight)
+        window_run<false, 8, 16>(data, run.at, run.step, values, run.count);
+    else
+        window_run<false, W, W>(data, run.at, run.step, values, run.count);
+}
+
+void read_spread(const Player& player, const RunRead& run, int32_t* values)
+{
+    const int16_t* source = player.sample_data + (run.at >> POSITION_FRACTION_BITS);
+    const ptrdiff_t direction = run.backward ? -1 : 1;
+    const uint32_t fraction = run.at & POSITION_FRACTION_MASK;
+    const uint32_t distance = run.backward ? fraction + 1 : POSITION_UNIT - fraction;
+    // A sample frame covers at most 4096 / step + 1 output frames.
+    const uint32_t groups = (POSITION_UNIT / run.step + 4) / 4;
+    if (groups == 1)
+        spread_run<1>(source, direction, distance, run.step, 1, values, run.count);
+    else if (groups == 2)
+        spread_run<2>(source, direction, distance, run.step, 2, values, run.count);
+    else
+        spread_run<0>(source, direction, distance, run.step, groups, values, run.count);
+}
+
+// One load an output frame.
+void read_gather(const Player& player, const RunRead& run, int32_t* values)
+{
+    const int16_t* data = player.sample_data;
+    const uint64_t delta = run.delta;
+    uint64_t at = run.at;
+    // Whole groups of eight first, so that the unrolled loop needs no way in part-way.
+    const size_t groups = run.count / 8;
+#pragma GCC unroll 8
+    for (size_t i = 0; i < 8 * groups; ++i, at += delta)
+        values[i] = data[at >> POSITION_FRACTION_BITS];
+    for (size_t i = 8 * groups; i < run.count; ++i, at += delta)
+        values[i] = data[at >> POSITION_FRACTION_BITS];
+}
+
+// Reads one run's frames on the path read_path picks and moves the position past them.
 template <bool Wide>
 void read_run(const Player& player, Channel& channel, const Sample& sample, Run run,
               int32_t* values)
 {
-    // The run walks a 20.12 address in sample_data: one shift gives each frame's index.
-    // Backward, frame t reads mirror - t, and mirror + 4095/4096 - position has that index.
-    const uint64_t step = channel.step;
-    const uint64_t mirror = sample.data_offset + 2 * static_cast<uint64_t>(sample.length) - 1;
-    uint64_t at =
-        (static_cast<uint64_t>(sample.data_offset) << POSITION_FRACTION_BITS) + channel.position;
-    uint64_t delta = step;
-    if (run.backward) {
-        at = (mirror << POSITION_FRACTION_BITS) + POSITION_FRACTION_MASK - channel.position;
-        delta = 0 - step; // modular: subtracts the step
-    }
-    // Indices rise along a forward run and fall along a backward one.
-    const uint64_t last = at + (run.count - 1) * delta;
-    const uint64_t highest = (run.backward ? at : last) >> POSITION_FRACTION_BITS;
-    const uint64_t lowest = (run.backward ? last : at) >> POSITION_FRACTION_BITS;
-    const uint64_t window = window_frames(channel.step);
-    const int16_t* data = player.sample_data;
-    if (highest >= player.sample_data_length) {
-        for (uint32_t i = 0; i < run.count; ++i, at += delta) {
-            const uint64_t index = at >> POSITION_FRACTION_BITS;
-            values[i] = index < player.sample_data_length ? data[index] : 0;
-        }
-    } else if (Wide && step >= WINDOW_SMALLEST_STEP && step < POSITION_UNIT &&
-               (run.backward ? lowest + 1 >= window
-                             : highest + window <= player.sample_data_length)) {
-        if (run.backward)
-            window_run<true>(data, at, channel.step, values, run.count);
-        else
-            window_run<false>(data, at, channel.step, values, run.count);
-    } else if (step != 0 && step <= SPREAD_LARGEST_STEP &&
-               POSITION_UNIT / step + 4 <= SPREAD_SLACK) {
-        const int16_t* source = data + (at >> POSITION_FRACTION_BITS);
-        const ptrdiff_t direction = run.backward ? -1 : 1;
-        const uint32_t fraction = at & POSITION_FRACTION_MASK;
-        const uint32_t distance = run.backward ? fraction + 1 : POSITION_UNIT - fraction;
-        // A sample frame covers at most 4096 / step + 1 output frames.
-        const uint32_t groups = (POSITION_UNIT / channel.step + 4) / 4;
-        if (groups == 1)
-            spread_run<1>(source, direction, distance, channel.step, 1, values, run.count);
-        else if (groups == 2)
-            spread_run<2>(source, direction, distance, channel.step, 2, values, run.count);
-        else
-            spread_run<0>(source, direction, distance, channel.step, groups, values, run.count);
-    } else {
-        // Whole groups of eight first, so that the unrolled loop needs no way in part-way.
-        const size_t groups = run.count / 8;
-#pragma GCC unroll 8
-        for (size_t i = 0; i < 8 * groups; ++i, at += delta)
-            values[i] = data[at >> POSITION_FRACTION_BITS];
-        for (size_t i = 8 * groups; i < run.count; ++i, at += delta)
-            values[i] = data[at >> POSITION_FRACTION_BITS];
+    const RunRead read = run_read(channel, sample, run);
+    const ReadPath path = read_path<Wide>(player, read);
+    runs_on_path[path].fetch_add(1, std::memory_order_relaxed);
+    switch (path) {
+    case READ_CHECKED: read_checked(player, read, values); break;
+    case READ_WINDOW: read_window(player, read, values); break;
+    case READ_SPREAD: read_spread(player, read, values); break;
+    case READ_GATHER: read_gather(player, read, values); break;
     }
     // Modular 20.12, as frame by frame; no position within the run wraps.
-    channel.position += static_cast<uint32_t>(run.count * step);
+    channel.position += static_cast<uint32_t>(static_cast<uint64_t>(run.count) * channel.step);
 }
 
 // Reads count frames of a channel into values[]; returns how many it read before the sample
@@ -656,4 +738,9 @@ bool set_wide_mixing(bool on)
 {
     wide_mixing = on && wide_kernels_run_here();
     return wide_mixing;
+}
+
+uint64_t runs_read(ReadPath path)
+{
+    return runs_on_path[path].load(std::memory_order_relaxed);
 }
