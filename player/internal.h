@@ -93,7 +93,8 @@ enum ReadPath : uint8_t {
     READ_GATHER,  // one load an output frame
 };
 constexpr uint32_t READ_PATH_COUNT = READ_GATHER + 1;
-// How many runs mix_frames has read on a path since the program started.
+// How many runs mix_frames has read on a path since the program started, for tests that mix
+// on one thread (two mixing at once may lose counts).
 uint64_t runs_read(ReadPath path);
 // Whether mix_frames uses the wide kernels where the machine has them (the default there);
 // tests turn them off to check the portable ones as well. Returns whether they are in use.

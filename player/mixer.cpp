@@ -347,7 +347,9 @@ static_assert(uint64_t{MIX_BLOCK_FRAMES} * SPREAD_LARGEST_STEP + 2 * POSITION_UN
 // The window's 16-bit lane offsets, up to 15 steps and a fraction, do not wrap.
 static_assert(15 * WINDOW_LARGEST_STEP + POSITION_FRACTION_MASK < (1u << 16));
 
-// Runs read on each path, for the tests: one relaxed add a run, which takes no lock.
+// Runs read on each path, for the tests. Each run loads and stores its path's count, relaxed:
+// a plain add in memory, where a locked one would cost a few percent of the mix. Two threads
+// that mix at once may lose counts; no lock is ever taken.
 std::atomic<uint64_t> runs_on_path[READ_PATH_COUNT];
 static_assert(std::atomic<uint64_t>::is_always_lock_free);
 
@@ -476,7 +478,8 @@ void read_run(const Player& player, Channel& channel, const Sample& sample, Run 
 {
     const RunRead read = run_read(channel, sample, run);
     const ReadPath path = read_path<Wide>(player, read);
-    runs_on_path[path].fetch_add(1, std::memory_order_relaxed);
+    std::atomic<uint64_t>& runs = runs_on_path[path];
+    runs.store(runs.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
     switch (path) {
     case READ_CHECKED: read_checked(player, read, values); break;
     case READ_WINDOW: read_window(player, read, values); break;
