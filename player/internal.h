@@ -21,6 +21,12 @@ enum PeriodSlide : uint8_t {
     SLIDE_STOP = 2,  // keep the low 16 bits and stop the note
 };
 
+// Play positions and steps are 20.12 fixed point: sample frames, and below them 12 bits of
+// a frame's fraction.
+constexpr uint32_t POSITION_FRACTION_BITS = 12;
+constexpr uint32_t POSITION_UNIT = uint32_t{1} << POSITION_FRACTION_BITS; // one sample frame
+constexpr uint32_t POSITION_FRACTION_MASK = POSITION_UNIT - 1;
+
 constexpr uint8_t MAX_PLAYABLE_SEMITONE = 118;
 // The linear scale's period units: 64 a semitone, so 4 a finetune step of 1/16 semitone.
 constexpr int32_t SEMITONE_PERIOD = 64;
@@ -78,6 +84,18 @@ void update_channel_output(const Player& player, Channel& channel);
 // Writes count (at most MIX_BLOCK_FRAMES) interleaved stereo frames, the bits that count
 // calls of mix_frame on cleared frames give, as long as no tick falls due among them.
 void mix_frames(Player& player, float* out, uint32_t count);
+// The ways mix_frames reads a channel's run of frames; mixer.cpp's read_path says which
+// serves which step.
+enum ReadPath : uint8_t {
+    READ_CHECKED, // each index checked against the end of sample_data
+    READ_WINDOW,  // wide kernels only: sample frames loaded as a vector, then shuffled
+    READ_SPREAD,  // each sample frame read once and copied to the output frames under it
+    READ_GATHER,  // one load an output frame
+};
+constexpr uint32_t READ_PATH_COUNT = READ_GATHER + 1;
+// How many runs mix_frames has read on a path since the program started, for tests that mix
+// on one thread (two mixing at once may lose counts).
+uint64_t runs_read(ReadPath path);
 // Whether mix_frames uses the wide kernels where the machine has them (the default there);
 // tests turn them off to check the portable ones as well. Returns whether they are in use.
 bool set_wide_mixing(bool on);

@@ -2,6 +2,7 @@
 // gains; every output frame then adds one sample frame of every channel into the stereo
 // output, either frame by frame or for a whole block of frames between two ticks.
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cmath>
 #include <cstddef>
@@ -50,7 +51,7 @@ uint32_t step_for(float frequency, uint16_t output_rate)
 {
     // Every frequency above is finite and between 0 and 14187578, so the conversion is exact.
     const uint64_t whole = static_cast<uint64_t>(frequency);
-    return static_cast<uint32_t>((whole * 4096 + output_rate / 2) / output_rate);
+    return static_cast<uint32_t>((whole * POSITION_UNIT + output_rate / 2) / output_rate);
 }
 
 // Linear gain 0..0.99997 from the volume, its tremolo or tremor offset, the fade, the volume
@@ -88,16 +89,17 @@ int32_t stereo_position(const Channel& channel)
 // forward and one back.
 uint64_t loop_span(const Sample& sample)
 {
-    return static_cast<uint64_t>(sample.loop_length) << (sample.ping_pong ? 13 : 12);
+    const uint64_t pass = static_cast<uint64_t>(sample.loop_length) << POSITION_FRACTION_BITS;
+    return sample.ping_pong ? 2 * pass : pass;
 }
 
 // Folds a position past the end back into the loop. Returns false when the sample has ended.
 bool fold_position(Channel& channel, const Sample& sample)
 {
-    const uint32_t end = sample.length << 12;
+    const uint32_t end = sample.length << POSITION_FRACTION_BITS;
     if (channel.position < end) return true;
     if (sample.loop_length == 0) return false;
-    const uint32_t start = (sample.length - sample.loop_length) << 12;
+    const uint32_t start = (sample.length - sample.loop_length) << POSITION_FRACTION_BITS;
     channel.position =
         start + static_cast<uint32_t>((channel.position - start) % loop_span(sample));
     return true;
@@ -108,7 +110,7 @@ bool fold_position(Channel& channel, const Sample& sample)
 bool frame_index(Channel& channel, const Sample& sample, uint32_t& index)
 {
     if (!fold_position(channel, sample)) return false;
-    index = channel.position >> 12;
+    index = channel.position >> POSITION_FRACTION_BITS;
     // The backward half of a ping-pong loop reads the loop mirrored.
     if (sample.loop_length != 0 && sample.ping_pong && index >= sample.length)
         index = 2 * sample.length - index - 1;
@@ -123,8 +125,8 @@ bool frame_index(Channel& channel, const Sample& sample, uint32_t& index)
 
 // A run of frames from the channel's folded position.
 struct Run {
-    uint32_t frames; // 0: the sample has ended
-    bool backward;   // in the backward half of a ping-pong loop
+    uint32_t count; // output frames; 0: the sample has ended
+    bool backward;  // in the backward half of a ping-pong loop
 };
 
 // Folds the position as mix_frame does at the start of a frame, then counts the frames, at
@@ -133,16 +135,17 @@ struct Run {
 Run next_run(Channel& channel, const Sample& sample, uint32_t most)
 {
     if (!fold_position(channel, sample)) return {0, false};
-    const uint32_t end = sample.length << 12;
+    const uint32_t end = sample.length << POSITION_FRACTION_BITS;
     const bool backward = sample.loop_length != 0 && sample.ping_pong && channel.position >= end;
     uint64_t limit = end;
     if (backward) {
-        const uint64_t start = static_cast<uint64_t>(sample.length - sample.loop_length) << 12;
+        const uint64_t start = static_cast<uint64_t>(sample.length - sample.loop_length)
+                               << POSITION_FRACTION_BITS;
         limit = std::min<uint64_t>(start + loop_span(sample), uint64_t{1} << 32);
     }
     if (channel.step == 0) return {most, backward};
-    const uint64_t frames = (limit - channel.position + channel.step - 1) / channel.step;
-    return {static_cast<uint32_t>(std::min<uint64_t>(frames, most)), backward};
+    const uint64_t count = (limit - channel.position + channel.step - 1) / channel.step;
+    return {static_cast<uint32_t>(std::min<uint64_t>(count, most)), backward};
 }
 
 // Moves a folded position inside the loop on by count frames at once. Every fold takes the
@@ -152,7 +155,8 @@ Run next_run(Channel& channel, const Sample& sample, uint32_t most)
 bool skip_in_loop(Channel& channel, const Sample& sample, uint32_t count)
 {
     if (sample.loop_length == 0) return false;
-    const uint64_t start = static_cast<uint64_t>(sample.length - sample.loop_length) << 12;
+    const uint64_t start = static_cast<uint64_t>(sample.length - sample.loop_length)
+                           << POSITION_FRACTION_BITS;
     const uint64_t span = loop_span(sample);
     if (channel.position < start || start + span + channel.step > (uint64_t{1} << 32)) return false;
     const uint64_t moved =
@@ -167,18 +171,15 @@ void skip_frames(Channel& channel, const Sample& sample, uint32_t count)
 {
     while (count > 0) {
         const Run run = next_run(channel, sample, count);
-        if (run.frames == 0) return;
+        if (run.count == 0) return;
         if (skip_in_loop(channel, sample, count)) return;
-        channel.position += static_cast<uint32_t>(static_cast<uint64_t>(run.frames) * channel.step);
-        count -= run.frames;
+        channel.position += static_cast<uint32_t>(static_cast<uint64_t>(run.count) * channel.step);
+        count -= run.count;
     }
 }
 
 // Room past the end of a run for the copies that spread_run writes beyond it.
 constexpr uint32_t SPREAD_SLACK = 64;
-constexpr uint32_t SPREAD_LARGEST_STEP = 2048;
-// spread_run's quotients are exact for numerators below 2^23.
-static_assert(uint64_t{MIX_BLOCK_FRAMES} * SPREAD_LARGEST_STEP + 2 * 4096 < (1u << 23));
 
 // For a step of at most half a frame: reads each sample frame once and writes it to every
 // output frame under it, as copies in groups of four. A frame's copies run into the next
@@ -188,7 +189,7 @@ static_assert(uint64_t{MIX_BLOCK_FRAMES} * SPREAD_LARGEST_STEP + 2 * 4096 < (1u 
 // the number of groups when it is known (0: `groups`).
 template <uint32_t Groups>
 void spread_run(const int16_t* source, ptrdiff_t direction, uint32_t distance, uint32_t step,
-                uint32_t groups, int32_t* frames, uint32_t count)
+                uint32_t groups, int32_t* values, uint32_t count)
 {
     // Sample frame k starts at output frame ceil((distance + 4096 (k - 1)) / step). Within a
     // block those numerators stay below 2^23, where multiplying by m and shifting gives every
@@ -200,7 +201,7 @@ void spread_run(const int16_t* source, ptrdiff_t direction, uint32_t distance, u
     for (;;) {
         const uint32_t next = static_cast<uint32_t>((numerator * m) >> shift);
         const int32_t value = *source;
-        int32_t* copy = frames + at;
+        int32_t* copy = values + at;
         for (uint32_t g = 0; g < (Groups != 0 ? Groups : groups); ++g, copy += 4) {
             copy[0] = value;
             copy[1] = value;
@@ -210,7 +211,7 @@ void spread_run(const int16_t* source, ptrdiff_t direction, uint32_t distance, u
         if (next >= count) return;
         at = next;
         source += direction;
-        numerator += 4096;
+        numerator += POSITION_UNIT;
     }
 }
 
@@ -242,10 +243,6 @@ bool wide_kernels_run_here()
 
 bool wide_mixing = wide_kernels_run_here();
 
-// The window serves steps from this one up: below it each sample frame is read four times
-// or more, which spread_run does better.
-constexpr uint32_t WINDOW_SMALLEST_STEP = 1025;
-
 // For a step below one frame, n output frames in a row read at most n sample frames in a
 // row: a window of that many sample frames is loaded at once, and a shuffle picks each
 // output frame's. Output frame k reads the sample frame `(fraction + k step) >> 12` after the
@@ -255,17 +252,17 @@ template <uint32_t Lanes> struct Window;
 template <> struct Window<8> {
     using Samples = int16_t __attribute__((vector_size(16)));
     using Lanes = uint16_t __attribute__((vector_size(16)));
-    using Frames = int32_t __attribute__((vector_size(32)));
+    using Values = int32_t __attribute__((vector_size(32)));
 };
 
 template <> struct Window<16> {
     using Samples = int16_t __attribute__((vector_size(32)));
     using Lanes = uint16_t __attribute__((vector_size(32)));
-    using Frames = int32_t __attribute__((vector_size(64)));
+    using Values = int32_t __attribute__((vector_size(64)));
 };
 
 // Steps of at most this many 4096ths move sixteen output frames through eight sample frames.
-constexpr uint32_t SIXTEEN_IN_EIGHT_LARGEST_STEP = (8 * 4096 - 4096) / 15;
+constexpr uint32_t SIXTEEN_IN_EIGHT_LARGEST_STEP = (8 * POSITION_UNIT - POSITION_UNIT) / 15;
 // AVX2 shuffles sixteen lanes in a few instructions, NEON builds them lane by lane.
 #if defined(__x86_64__)
 constexpr uint32_t LARGEST_WINDOW = 16;
@@ -278,10 +275,10 @@ constexpr uint32_t LARGEST_WINDOW = 8;
 template <bool Backward, uint32_t W>
 [[gnu::always_inline]] inline void pick_frames(const typename Window<W>::Samples& window,
                                                const typename Window<W>::Lanes& offsets,
-                                               uint16_t fraction, int32_t* frames)
+                                               uint16_t fraction, int32_t* values)
 {
     using Lanes = typename Window<W>::Lanes;
-    const Lanes after = (offsets + fraction) >> 12; // 0..W-1
+    const Lanes after = (offsets + fraction) >> POSITION_FRACTION_BITS; // 0..W-1
     const Lanes lanes = Backward ? static_cast<uint16_t>(W - 1) - after : after;
 #if defined(__clang__)
     // This compiler has no shuffle by a vector of lane numbers: lane by lane then.
@@ -291,18 +288,18 @@ template <bool Backward, uint32_t W>
 #else
     const typename Window<W>::Samples picked = __builtin_shuffle(window, lanes);
 #endif
-    const auto wide = __builtin_convertvector(picked, typename Window<W>::Frames);
-    std::memcpy(frames, &wide, sizeof wide);
+    const auto wide = __builtin_convertvector(picked, typename Window<W>::Values);
+    std::memcpy(values, &wide, sizeof wide);
 }
 
-// Reads count frames through windows of W sample frames, Frames output frames a window (for
-// W 8 and Frames 16 the step is at most SIXTEEN_IN_EIGHT_LARGEST_STEP). Every window from
+// Reads count frames through windows of W sample frames, Outputs output frames a window (for
+// W 8 and Outputs 16 the step is at most SIXTEEN_IN_EIGHT_LARGEST_STEP). Every window from
 // the run's first frame in its direction lies inside data.
-template <bool Backward, uint32_t W, uint32_t Frames>
-WIDE_KERNEL void window_run(const int16_t* data, uint64_t at, uint32_t step, int32_t* frames,
+template <bool Backward, uint32_t W, uint32_t Outputs>
+WIDE_KERNEL void window_run(const int16_t* data, uint64_t at, uint32_t step, int32_t* values,
                             uint32_t count)
 {
-    static_assert(Frames == W || (W == 8 && Frames == 16));
+    static_assert(Outputs == W || (W == 8 && Outputs == 16));
     typename Window<W>::Lanes first_offsets;
     for (uint32_t k = 0; k < W; ++k)
         first_offsets[k] = static_cast<uint16_t>(k * step); // with a fraction, below 2^16
@@ -310,16 +307,19 @@ WIDE_KERNEL void window_run(const int16_t* data, uint64_t at, uint32_t step, int
         first_offsets + static_cast<uint16_t>(8 * step);
     const uint64_t delta = Backward ? 0 - uint64_t{step} : step; // modular
     uint32_t i = 0;
-    for (; i + Frames <= count; i += Frames, at += Frames * delta) {
-        const auto fraction = static_cast<uint16_t>(Backward ? 0xFFF - (at & 0xFFF) : at & 0xFFF);
+    for (; i + Outputs <= count; i += Outputs, at += Outputs * delta) {
+        const uint64_t fraction_at = at & POSITION_FRACTION_MASK;
+        const auto fraction =
+            static_cast<uint16_t>(Backward ? POSITION_FRACTION_MASK - fraction_at : fraction_at);
         typename Window<W>::Samples window;
-        std::memcpy(&window, data + (at >> 12) - (Backward ? W - 1 : 0), sizeof window);
-        pick_frames<Backward, W>(window, first_offsets, fraction, frames + i);
-        if constexpr (Frames != W)
-            pick_frames<Backward, W>(window, second_offsets, fraction, frames + i + 8);
+        std::memcpy(&window, data + (at >> POSITION_FRACTION_BITS) - (Backward ? W - 1 : 0),
+                    sizeof window);
+        pick_frames<Backward, W>(window, first_offsets, fraction, values + i);
+        if constexpr (Outputs != W)
+            pick_frames<Backward, W>(window, second_offsets, fraction, values + i + 8);
     }
     for (; i < count; ++i, at += delta)
-        frames[i] = data[at >> 12];
+        values[i] = data[at >> POSITION_FRACTION_BITS];
 }
 
 // The window for a step: how many sample frames it holds.
@@ -328,84 +328,180 @@ uint32_t window_frames(uint32_t step)
     return step <= SIXTEEN_IN_EIGHT_LARGEST_STEP ? 8 : LARGEST_WINDOW;
 }
 
-template <bool Backward>
-void window_run(const int16_t* data, uint64_t at, uint32_t step, int32_t* frames, uint32_t count)
-{
-    if (step <= SIXTEEN_IN_EIGHT_LARGEST_STEP)
-        window_run<Backward, 8, 16>(data, at, step, frames, count);
-    else
-        window_run<Backward, LARGEST_WINDOW, LARGEST_WINDOW>(data, at, step, frames, count);
-}
+// ---- Which path reads a run ----
+// Steps in 4096ths of a sample frame.
+// The window serves steps from this one up: below it each sample frame is read four times
+// or more, which spread_run does better.
+constexpr uint32_t WINDOW_SMALLEST_STEP = 1025;
+// Below one frame, n output frames read at most n sample frames, which a window then holds.
+constexpr uint32_t WINDOW_LARGEST_STEP = POSITION_UNIT - 1;
+// spread_run writes at most 4096 / step + 4 copies of a sample frame: from this step up they
+// fit in SPREAD_SLACK.
+constexpr uint32_t SPREAD_SMALLEST_STEP = POSITION_UNIT / (SPREAD_SLACK - 3) + 1;
+static_assert(POSITION_UNIT / SPREAD_SMALLEST_STEP + 4 <= SPREAD_SLACK);
+static_assert(POSITION_UNIT / (SPREAD_SMALLEST_STEP - 1) + 4 > SPREAD_SLACK);
+// Half a frame: up to here each sample frame lies under two output frames or more.
+constexpr uint32_t SPREAD_LARGEST_STEP = POSITION_UNIT / 2;
+// spread_run's quotients are exact for numerators below 2^23.
+static_assert(uint64_t{MIX_BLOCK_FRAMES} * SPREAD_LARGEST_STEP + 2 * POSITION_UNIT < (1u << 23));
+// The window's 16-bit lane offsets, up to 15 steps and a fraction, do not wrap.
+static_assert(15 * WINDOW_LARGEST_STEP + POSITION_FRACTION_MASK < (1u << 16));
 
-// Reads one run's frames and moves the position past them; a frame outside sample_data reads
-// as 0.
-template <bool Wide>
-void read_run(const Player& player, Channel& channel, const Sample& sample, Run run,
-              int32_t* frames)
+// Runs read on each path, for the tests. Each run loads and stores its path's count, relaxed:
+// a plain add in memory, where a locked one would cost a few percent of the mix. Two threads
+// that mix at once may lose counts; no lock is ever taken.
+std::atomic<uint64_t> runs_on_path[READ_PATH_COUNT];
+static_assert(std::atomic<uint64_t>::is_always_lock_free);
+
+// A run as it walks sample_data: a 20.12 address, whose shift gives each frame's index, and
+// the lowest and highest index it reads. Backward, frame t reads mirror - t, and
+// mirror + 4095/4096 - position has that index.
+struct RunRead {
+    uint64_t at;    // the first frame's address
+    uint64_t delta; // added after each frame: the step, or backward its negation (modular)
+    uint64_t lowest;
+    uint64_t highest;
+    uint32_t step;
+    uint32_t count;
+    bool backward;
+};
+
+RunRead run_read(const Channel& channel, const Sample& sample, Run run)
 {
-    // The run walks a 20.12 address in sample_data: one shift gives each frame's index.
-    // Backward, frame t reads mirror - t, and mirror + 4095/4096 - position has that index.
-    const uint64_t step = channel.step;
-    const uint64_t mirror = sample.data_offset + 2 * static_cast<uint64_t>(sample.length) - 1;
-    uint64_t at = (static_cast<uint64_t>(sample.data_offset) << 12) + channel.position;
-    uint64_t delta = step;
+    RunRead read{};
+    read.step = channel.step;
+    read.count = run.count;
+    read.backward = run.backward;
     if (run.backward) {
-        at = (mirror << 12) + 0xFFF - channel.position;
-        delta = 0 - step; // modular: subtracts the step
+        const uint64_t mirror = sample.data_offset + 2 * static_cast<uint64_t>(sample.length) - 1;
+        read.at = (mirror << POSITION_FRACTION_BITS) + POSITION_FRACTION_MASK - channel.position;
+        read.delta = 0 - uint64_t{channel.step};
+    } else {
+        read.at = (uint64_t{sample.data_offset} << POSITION_FRACTION_BITS) + channel.position;
+        read.delta = channel.step;
     }
     // Indices rise along a forward run and fall along a backward one.
-    const uint64_t highest = run.backward ? at >> 12 : (at + (run.frames - 1) * step) >> 12;
-    const uint64_t lowest = run.backward ? (at - (run.frames - 1) * step) >> 12 : at >> 12;
-    const uint64_t window = window_frames(channel.step);
-    const int16_t* data = player.sample_data;
-    if (highest >= player.sample_data_length) {
-        for (uint32_t i = 0; i < run.frames; ++i, at += delta)
-            frames[i] = (at >> 12) < player.sample_data_length ? data[at >> 12] : 0;
-    } else if (Wide && step >= WINDOW_SMALLEST_STEP && step < 4096 &&
-               (run.backward ? lowest + 1 >= window
-                             : highest + window <= player.sample_data_length)) {
-        if (run.backward)
-            window_run<true>(data, at, channel.step, frames, run.frames);
-        else
-            window_run<false>(data, at, channel.step, frames, run.frames);
-    } else if (step != 0 && step <= SPREAD_LARGEST_STEP && 4096 / step + 4 <= SPREAD_SLACK) {
-        const int16_t* source = data + (at >> 12);
-        const ptrdiff_t direction = run.backward ? -1 : 1;
-        const uint32_t fraction = at & 0xFFF;
-        const uint32_t distance = run.backward ? fraction + 1 : 4096 - fraction;
-        // A sample frame covers at most 4096 / step + 1 output frames.
-        const uint32_t groups = (4096 / channel.step + 4) / 4;
-        if (groups == 1)
-            spread_run<1>(source, direction, distance, channel.step, 1, frames, run.frames);
-        else if (groups == 2)
-            spread_run<2>(source, direction, distance, channel.step, 2, frames, run.frames);
-        else
-            spread_run<0>(source, direction, distance, channel.step, groups, frames, run.frames);
-    } else {
-        // Whole groups of eight first, so that the unrolled loop needs no way in part-way.
-        const size_t groups = run.frames / 8;
-#pragma GCC unroll 8
-        for (size_t i = 0; i < 8 * groups; ++i, at += delta)
-            frames[i] = data[at >> 12];
-        for (size_t i = 8 * groups; i < run.frames; ++i, at += delta)
-            frames[i] = data[at >> 12];
-    }
-    // Modular 20.12, as frame by frame; no position within the run wraps.
-    channel.position += static_cast<uint32_t>(run.frames * step);
+    const uint64_t last = read.at + (run.count - 1) * read.delta;
+    read.lowest = (run.backward ? last : read.at) >> POSITION_FRACTION_BITS;
+    read.highest = (run.backward ? read.at : last) >> POSITION_FRACTION_BITS;
+    return read;
 }
 
-// Reads count frames of a channel into frames[]; returns how many it read before the sample
+// Whether every window from the run's first frame in its direction lies inside sample_data.
+bool windows_fit(const Player& player, const RunRead& run)
+{
+    const uint64_t window = window_frames(run.step);
+    return run.backward ? run.lowest + 1 >= window
+                        : run.highest + window <= player.sample_data_length;
+}
+
+// The path that reads a run, by its step; a window "fits" as windows_fit says:
+//
+//   path     wide kernels                                portable kernels
+//   checked  any step, where the run reads past the end of sample_data, in both builds
+//   window   1025..4095 where a window fits              -
+//   spread   68..1024, and 1025..2048 where none fits    68..2048
+//   gather   0..67 and 4096 up, and 2049..4095 where     0..67 and 2049 up
+//            none fits
+template <bool Wide> ReadPath read_path(const Player& player, const RunRead& run)
+{
+    if (run.highest >= player.sample_data_length) return READ_CHECKED;
+    if (Wide && run.step >= WINDOW_SMALLEST_STEP && run.step <= WINDOW_LARGEST_STEP &&
+        windows_fit(player, run))
+        return READ_WINDOW;
+    if (run.step >= SPREAD_SMALLEST_STEP && run.step <= SPREAD_LARGEST_STEP) return READ_SPREAD;
+    return READ_GATHER;
+}
+
+// Each index checked: a frame outside sample_data reads as 0.
+void read_checked(const Player& player, const RunRead& run, int32_t* values)
+{
+    uint64_t at = run.at;
+    for (uint32_t i = 0; i < run.count; ++i, at += run.delta) {
+        const uint64_t index = at >> POSITION_FRACTION_BITS;
+        values[i] = index < player.sample_data_length ? player.sample_data[index] : 0;
+    }
+}
+
+// Eight sample frames a window give sixteen output frames where the step is small enough,
+// else as many as the widest window holds.
+void read_window(const Player& player, const RunRead& run, int32_t* values)
+{
+    constexpr uint32_t W = LARGEST_WINDOW;
+    const int16_t* data = player.sample_data;
+    const bool sixteen_in_eight = run.step <= SIXTEEN_IN_EIGHT_LARGEST_STEP;
+    if (run.backward && sixteen_in_eight)
+        window_run<true, 8, 16>(data, run.at, run.step, values, run.count);
+    else if (run.backward)
+        window_run<true, W, W>(data, run.at, run.step, values, run.count);
+    else if (sixteen_in_eight)
+        window_run<false, 8, 16>(data, run.at, run.step, values, run.count);
+    else
+        window_run<false, W, W>(data, run.at, run.step, values, run.count);
+}
+
+void read_spread(const Player& player, const RunRead& run, int32_t* values)
+{
+    const int16_t* source = player.sample_data + (run.at >> POSITION_FRACTION_BITS);
+    const ptrdiff_t direction = run.backward ? -1 : 1;
+    const uint32_t fraction = run.at & POSITION_FRACTION_MASK;
+    const uint32_t distance = run.backward ? fraction + 1 : POSITION_UNIT - fraction;
+    // A sample frame covers at most 4096 / step + 1 output frames.
+    const uint32_t groups = (POSITION_UNIT / run.step + 4) / 4;
+    if (groups == 1)
+        spread_run<1>(source, direction, distance, run.step, 1, values, run.count);
+    else if (groups == 2)
+        spread_run<2>(source, direction, distance, run.step, 2, values, run.count);
+    else
+        spread_run<0>(source, direction, distance, run.step, groups, values, run.count);
+}
+
+// One load an output frame.
+void read_gather(const Player& player, const RunRead& run, int32_t* values)
+{
+    const int16_t* data = player.sample_data;
+    const uint64_t delta = run.delta;
+    uint64_t at = run.at;
+    // Whole groups of eight first, so that the unrolled loop needs no way in part-way.
+    const size_t groups = run.count / 8;
+#pragma GCC unroll 8
+    for (size_t i = 0; i < 8 * groups; ++i, at += delta)
+        values[i] = data[at >> POSITION_FRACTION_BITS];
+    for (size_t i = 8 * groups; i < run.count; ++i, at += delta)
+        values[i] = data[at >> POSITION_FRACTION_BITS];
+}
+
+// Reads one run's frames on the path read_path picks and moves the position past them.
+template <bool Wide>
+void read_run(const Player& player, Channel& channel, const Sample& sample, Run run,
+              int32_t* values)
+{
+    const RunRead read = run_read(channel, sample, run);
+    const ReadPath path = read_path<Wide>(player, read);
+    std::atomic<uint64_t>& runs = runs_on_path[path];
+    runs.store(runs.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+    switch (path) {
+    case READ_CHECKED: read_checked(player, read, values); break;
+    case READ_WINDOW: read_window(player, read, values); break;
+    case READ_SPREAD: read_spread(player, read, values); break;
+    case READ_GATHER: read_gather(player, read, values); break;
+    }
+    // Modular 20.12, as frame by frame; no position within the run wraps.
+    channel.position += static_cast<uint32_t>(static_cast<uint64_t>(run.count) * channel.step);
+}
+
+// Reads count frames of a channel into values[]; returns how many it read before the sample
 // ended.
 template <bool Wide>
-uint32_t read_frames(const Player& player, Channel& channel, const Sample& sample, int32_t* frames,
+uint32_t read_frames(const Player& player, Channel& channel, const Sample& sample, int32_t* values,
                      uint32_t count)
 {
     uint32_t done = 0;
     while (done < count) {
         const Run run = next_run(channel, sample, count - done);
-        if (run.frames == 0) break;
-        read_run<Wide>(player, channel, sample, run, frames + done);
-        done += run.frames;
+        if (run.count == 0) break;
+        read_run<Wide>(player, channel, sample, run, values + done);
+        done += run.count;
     }
     return done;
 }
@@ -413,8 +509,9 @@ uint32_t read_frames(const Player& player, Channel& channel, const Sample& sampl
 struct MixBlock {
     float left[MIX_BLOCK_FRAMES];
     float right[MIX_BLOCK_FRAMES];
-    // Channels read and not yet added: two that cover the whole block are added in one pass.
-    int32_t frames[2][MIX_BLOCK_FRAMES + SPREAD_SLACK];
+    // The sample values, one an output frame, of channels read and not yet added: two that
+    // cover the whole block are added in one pass.
+    int32_t values[2][MIX_BLOCK_FRAMES + SPREAD_SLACK];
 };
 
 // A channel's gains times QUARTER_SAMPLE_SCALE.
@@ -423,7 +520,7 @@ struct Gains {
     float right;
 };
 
-// Adds count frames from `from` of the Channels channels in block.frames from `row` on, with
+// Adds count frames from `from` of the Channels channels in block.values from `row` on, with
 // the weights of mix_frame (gains[row] on), in the same order; where First, those frames'
 // sums start here, from +0 as in mix_frame.
 template <bool First, uint32_t Channels>
@@ -436,7 +533,7 @@ template <bool First, uint32_t Channels>
         float left = First ? 0.0f : block.left[i];
         float right = First ? 0.0f : block.right[i];
         for (uint32_t c = 0; c < Channels; ++c) {
-            const float x = static_cast<float>(block.frames[row + c][i]);
+            const float x = static_cast<float>(block.values[row + c][i]);
             left += x * gains[row + c].left;
             right += x * gains[row + c].right;
         }
@@ -514,13 +611,13 @@ template <bool Wide> struct Sums {
     MixBlock& block;
     uint32_t count;
     uint32_t summed = 0;  // block.left and block.right hold sums for the frames before this
-    bool waiting = false; // a channel that covers the whole block waits in block.frames[0]
+    bool waiting = false; // a channel that covers the whole block waits in block.values[0]
     Gains gains[2] = {};
 
-    // The row of block.frames that the next channel is read into.
+    // The row of block.values that the next channel is read into.
     uint32_t next_row() const { return waiting ? 1 : 0; }
 
-    // Adds the channel read into block.frames[next_row()], read frames of it, with its gains.
+    // Adds the channel read into block.values[next_row()], read frames of it, with its gains.
     void add(uint32_t read, Gains channel_gains)
     {
         const uint32_t row = next_row();
@@ -575,8 +672,8 @@ template <bool Wide> void mix_block(Player& player, float* out, uint32_t count)
             skip_frames(channel, *sample, count);
             continue;
         }
-        int32_t* frames = block.frames[sums.next_row()];
-        const uint32_t read = read_frames<Wide>(player, channel, *sample, frames, count);
+        int32_t* values = block.values[sums.next_row()];
+        const uint32_t read = read_frames<Wide>(player, channel, *sample, values, count);
         sums.add(read, {channel.left_gain * QUARTER_SAMPLE_SCALE,
                         channel.right_gain * QUARTER_SAMPLE_SCALE});
     }
@@ -644,4 +741,9 @@ bool set_wide_mixing(bool on)
 {
     wide_mixing = on && wide_kernels_run_here();
     return wide_mixing;
+}
+
+uint64_t runs_read(ReadPath path)
+{
+    return runs_on_path[path].load(std::memory_order_relaxed);
 }

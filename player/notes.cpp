@@ -108,7 +108,7 @@ void set_start_position(Channel& channel, const Sample& sample)
     if (cell.effect != EFFECT_SAMPLE_OFFSET) return;
     if (cell.param != 0) channel.offset_param = cell.param;
     const uint32_t frames = static_cast<uint32_t>(channel.offset_param) * 256;
-    channel.position = frames << 12;
+    channel.position = frames << POSITION_FRACTION_BITS;
     channel.offset_past_end = frames >= sample.length ? 1 : 0;
 }
 

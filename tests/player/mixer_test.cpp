@@ -140,6 +140,19 @@ const std::vector<uint32_t> SOME_LENGTHS = {1, 2, 5, 8, 13, 100, 1023, 1024, 102
 
 } // namespace
 
+// The tests below run the wide kernels only where the machine has them; there they are also
+// what mixing starts with (this test comes first, before any other picks the kernels).
+TEST(PlayerMixer, WideKernelsAreInUseWhereTheMachineHasThem)
+{
+    PlayerPtr player = mix_player({{.length = 1000, .step = 2000}});
+    float out[2 * 16];
+    const ReadPathRuns runs;
+    mix_frames(*player, out, 16);
+    if (!set_wide_mixing(true))
+        GTEST_SKIP() << "the wide mixer kernels were not run: this machine lacks AVX2";
+    EXPECT_EQ(runs.since(READ_WINDOW), 1u);
+}
+
 // Every way a channel can read, move and fold, as blocks cut it at any point.
 TEST(PlayerMixer, BlocksMixEveryKindOfChannelAsFramesDo)
 {
@@ -212,21 +225,24 @@ TEST(PlayerMixer, BlocksMixEveryKindOfChannelAsFramesDo)
         {"ping-pong past sample_data",
          {.loop_length = 20, .ping_pong = true, .step = 1500, .missing_frames = 5}},
     };
-    for_each_mixer_kernels([&](const std::string& kernels) {
+    for_each_mixer_kernels([&](const MixerKernels& kernels) {
+        const ReadPathRuns runs;
         for (const Case& c : cases) {
             PlayerPtr blocks = mix_player({c.setup}, c.repeat_limit);
             PlayerPtr frames = mix_player({c.setup}, c.repeat_limit);
             expect_blocks_mix_as_frames(*blocks, *frames, 6000, SOME_LENGTHS,
-                                        kernels + ": " + c.name);
+                                        kernels.name + ": " + c.name);
             if (HasFatalFailure()) return;
         }
+        expect_every_read_path(runs, kernels);
     });
 }
 
 // Channels of every kind at once, with random states and blocks of random lengths.
 TEST(PlayerMixer, BlocksMixRandomChannelsAsFramesDo)
 {
-    for_each_mixer_kernels([&](const std::string& kernels) {
+    for_each_mixer_kernels([&](const MixerKernels& kernels) {
+        const ReadPathRuns runs;
         std::mt19937 random(4); // the same cases on every run and every machine
         auto below = [&](uint32_t n) { return static_cast<uint32_t>(random() % n); };
         for (int round = 0; round < 300; ++round) {
@@ -256,8 +272,78 @@ TEST(PlayerMixer, BlocksMixRandomChannelsAsFramesDo)
             PlayerPtr blocks = mix_player(setups, repeat_limit);
             PlayerPtr frames = mix_player(setups, repeat_limit);
             expect_blocks_mix_as_frames(*blocks, *frames, 5000, lengths,
-                                        kernels + ": round " + std::to_string(round));
+                                        kernels.name + ": round " + std::to_string(round));
             if (HasFatalFailure()) return;
+        }
+        expect_every_read_path(runs, kernels);
+    });
+}
+
+// The edges of the read paths' table in the mixer, each a single run of 16 frames: far from
+// the end of sample_data, near it and past it, forward and backward.
+TEST(PlayerMixer, EachStepIsReadOnItsPath)
+{
+    constexpr uint32_t LONG = 10000;
+    constexpr uint32_t PING_PONG_END = 200 << 12; // of a ping-pong loop over 100 frames
+    struct Case {
+        const char* name;
+        ChannelSetup setup;
+        ReadPath wide;
+        ReadPath portable;
+    };
+    auto far = [](uint32_t step) { return ChannelSetup{.length = LONG, .step = step}; };
+    // Sixteen frames of these steps end too near the end of sample_data for a window.
+    auto near_end = [](uint32_t step) { return ChannelSetup{.position = 90 << 12, .step = step}; };
+    // Backward through a loop that starts at sample_data's first frame, down to its frame 2.
+    auto near_start = [](uint32_t step) {
+        return ChannelSetup{.loop_length = 100,
+                            .ping_pong = true,
+                            .position = PING_PONG_END - (2 << 12) - 16 * step,
+                            .step = step};
+    };
+    const Case cases[] = {
+        {"step 0", far(0), READ_GATHER, READ_GATHER},
+        {"step 67", far(67), READ_GATHER, READ_GATHER},
+        {"step 68", far(68), READ_SPREAD, READ_SPREAD},
+        {"step 1024", far(1024), READ_SPREAD, READ_SPREAD},
+        {"step 1025", far(1025), READ_WINDOW, READ_SPREAD},
+        {"step 2048", far(2048), READ_WINDOW, READ_SPREAD},
+        {"step 2049", far(2049), READ_WINDOW, READ_GATHER},
+        {"step 4095", far(4095), READ_WINDOW, READ_GATHER},
+        {"step 4096", far(4096), READ_GATHER, READ_GATHER},
+        {"backward, step 2000",
+         {.loop_length = 20, .ping_pong = true, .position = 105 << 12, .step = 2000},
+         READ_WINDOW,
+         READ_SPREAD},
+        {"step 1500 near the end", near_end(1500), READ_SPREAD, READ_SPREAD},
+        {"step 2500 near the end", near_end(2500), READ_GATHER, READ_GATHER},
+        {"step 1500 backward near the start", near_start(1500), READ_SPREAD, READ_SPREAD},
+        {"step 2500 backward near the start", near_start(2500), READ_GATHER, READ_GATHER},
+        {"past the end, step 500",
+         {.position = 94 << 12, .step = 500, .missing_frames = 5},
+         READ_CHECKED,
+         READ_CHECKED},
+        {"past the end, step 2000",
+         {.position = 94 << 12, .step = 2000, .missing_frames = 5},
+         READ_CHECKED,
+         READ_CHECKED},
+        {"past the end, step 4096",
+         {.position = 94 << 12, .missing_frames = 5},
+         READ_CHECKED,
+         READ_CHECKED},
+    };
+    for_each_mixer_kernels([&](const MixerKernels& kernels) {
+        for (const Case& c : cases) {
+            PlayerPtr player = mix_player({c.setup});
+            float out[2 * 16];
+            const ReadPathRuns runs;
+            mix_frames(*player, out, 16);
+            const ReadPath expected = kernels.wide ? c.wide : c.portable;
+            for (uint32_t p = 0; p < READ_PATH_COUNT; ++p) {
+                const auto path = static_cast<ReadPath>(p);
+                EXPECT_EQ(runs.since(path), path == expected ? 1u : 0u)
+                    << kernels.name << ", " << c.name << ": " << read_path_name(path);
+            }
         }
     });
 }

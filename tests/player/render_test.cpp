@@ -194,7 +194,8 @@ TEST(PlayerRender, BlocksGiveTheSameBitsAsFramesOnEverySong)
 {
     std::vector<FixtureSong> songs = fixture_songs();
     songs.push_back({"built-in", Bytes(MODULE_XM, MODULE_XM + MODULE_XM_SIZE)});
-    for_each_mixer_kernels([&](const std::string& kernels) {
+    for_each_mixer_kernels([&](const MixerKernels& kernels) {
+        const ReadPathRuns runs;
         for (const FixtureSong& song : songs) {
             LoadedPair pair = load_twice(song.bytes.data(), song.bytes.size());
             ASSERT_NE(pair.blocks, nullptr) << song.name;
@@ -202,9 +203,11 @@ TEST(PlayerRender, BlocksGiveTheSameBitsAsFramesOnEverySong)
             expect_blocks_match_frames(
                 *pair.blocks, *pair.frames, 28 * 48000,
                 [&] { return BLOCK_LENGTHS[next++ % std::size(BLOCK_LENGTHS)]; },
-                kernels + ": " + song.name);
+                kernels.name + ": " + song.name);
             if (HasFatalFailure()) return;
         }
+        // A loaded sample lies inside sample_data, so no run needs its indices checked.
+        expect_every_read_path(runs, kernels, {READ_CHECKED});
     });
 }
 

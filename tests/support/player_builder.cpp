@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "player/internal.h"
 
 PlayerPtr build_player(const SongShape& shape)
@@ -96,4 +98,40 @@ void run_ticks(Player& player, int n)
 {
     for (int i = 0; i < n; ++i)
         run_tick(player);
+}
+
+ReadPathRuns::ReadPathRuns()
+{
+    for (uint32_t path = 0; path < READ_PATH_COUNT; ++path)
+        start[path] = runs_read(static_cast<ReadPath>(path));
+}
+
+uint64_t ReadPathRuns::since(ReadPath path) const
+{
+    return runs_read(path) - start[path];
+}
+
+const char* read_path_name(ReadPath path)
+{
+    switch (path) {
+    case READ_CHECKED: return "checked";
+    case READ_WINDOW: return "window";
+    case READ_SPREAD: return "spread";
+    case READ_GATHER: return "gather";
+    }
+    return "?";
+}
+
+void expect_every_read_path(const ReadPathRuns& runs, const MixerKernels& kernels,
+                            std::initializer_list<ReadPath> unreached)
+{
+    for (uint32_t p = 0; p < READ_PATH_COUNT; ++p) {
+        const auto path = static_cast<ReadPath>(p);
+        const bool left_out =
+            std::find(unreached.begin(), unreached.end(), path) != unreached.end();
+        if (left_out || (path == READ_WINDOW && !kernels.wide))
+            EXPECT_EQ(runs.since(path), 0u) << kernels.name << ": " << read_path_name(path);
+        else
+            EXPECT_GT(runs.since(path), 0u) << kernels.name << ": " << read_path_name(path);
+    }
 }

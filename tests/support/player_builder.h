@@ -3,7 +3,9 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "module/module.h"
@@ -43,14 +45,37 @@ int played_row(const Player& player, uint8_t channel = 0);
 // Runs n ticks directly, without the frame clock.
 void run_ticks(Player& player, int n);
 
+// One build of the block mixer's kernels.
+struct MixerKernels {
+    std::string name;
+    bool wide;
+};
+
 // Both builds of the block mixer's kernels, the wide ones first where the machine has them:
-// calls f(name) with each in use, and leaves the default (wide where there are) in force.
+// calls f(kernels) with each in use, and leaves the default (wide where there are) in force.
+// Where the machine has no wide kernels, PlayerMixer.WideKernelsAreInUseWhereTheMachineHasThem
+// says so.
 template <typename F> void for_each_mixer_kernels(F f)
 {
     struct Restore {
         ~Restore() { set_wide_mixing(true); }
     } restore;
-    if (set_wide_mixing(true)) f("wide kernels");
+    if (set_wide_mixing(true)) f(MixerKernels{"wide kernels", true});
     set_wide_mixing(false);
-    f("portable kernels");
+    f(MixerKernels{"portable kernels", false});
 }
+
+// The runs the block mixer has read on each path since this was made.
+struct ReadPathRuns {
+    uint64_t start[READ_PATH_COUNT];
+
+    ReadPathRuns();
+    uint64_t since(ReadPath path) const;
+};
+
+const char* read_path_name(ReadPath path);
+
+// Expects that since `runs` was made the kernels read runs on every path they have but those
+// named in `unreached`, and none on those: the portable kernels have no window.
+void expect_every_read_path(const ReadPathRuns& runs, const MixerKernels& kernels,
+                            std::initializer_list<ReadPath> unreached = {});
