@@ -1,6 +1,6 @@
-// The program plays the module built into it.
+// The program plays the music of the release built into it.
 #include "app.h"
-#include "assets/assets.h"
+#include "assets/release.h"
 
-const uint8_t* const BUILTIN_MODULE = MODULE_XM;
-const size_t BUILTIN_MODULE_SIZE = MODULE_XM_SIZE;
+const uint8_t* const BUILTIN_MODULE = RELEASE_MODULE;
+const size_t BUILTIN_MODULE_SIZE = RELEASE_MODULE_SIZE;

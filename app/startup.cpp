@@ -4,7 +4,7 @@
 #include <cstdlib>
 
 #include "app.h"
-#include "assets/assets.h"
+#include "assets/release.h"
 #include "audio/audio.h"
 #include "module/module.h"
 #include "player/player.h"
@@ -58,7 +58,7 @@ void start_up()
     if (window == nullptr) std::exit(1);
     glfwSetKeyCallback(window, key_callback);
     glfwMakeContextCurrent(window);
-    scene.logo_texture = load_texture(LOGO_BMP, static_cast<int>(LOGO_BMP_SIZE));
+    scene.logo_texture = load_texture(RELEASE_LOGO, static_cast<int>(RELEASE_LOGO_SIZE));
     set_resting_gl_state();
     init_scene();
     shell.window = window;

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "assets/release.h"
 #include "driver.h"
 #include "layout.h"
 #include "module/model.h"
@@ -86,13 +87,6 @@ struct TextPageState {
 };
 extern TextPageState text_page;
 
-extern const char PAGE_WELCOME[];
-extern const char PAGE_PRESENTS[];
-extern const char PAGE_RELEASE_INFO[];
-extern const char PAGE_CREDITS[];
-extern const char PAGE_GREETINGS[];
-extern const char PAGE_CLOSING[];
-
 void layout_page();
 void draw_page();
 
@@ -106,8 +100,6 @@ struct ScrollerState {
     float scroll_speed;
 };
 extern ScrollerState scroller;
-
-extern const char SCROLL_MESSAGE[];
 
 void reset_scroller();
 void draw_scroller();

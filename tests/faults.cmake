@@ -24,7 +24,7 @@ set(headless ${CMAKE_CURRENT_SOURCE_DIR}/headless)
 # The intro as built, but its uncork never reaches the sound server.
 add_executable(intro-cork-held ${PROJECT_SOURCE_DIR}/app/main.cpp
                ${PROJECT_SOURCE_DIR}/app/module_data.cpp ${headless}/fault_cork_held.cpp)
-target_link_libraries(intro-cork-held PRIVATE intro_shell intro_assets)
+target_link_libraries(intro-cork-held PRIVATE intro_shell intro_release)
 
 set(intro $<TARGET_FILE:intro>)
 set(check $<TARGET_FILE:intro-headless-check>)

@@ -8,12 +8,11 @@ set(headless ${CMAKE_CURRENT_SOURCE_DIR}/headless)
 
 # The intro as built, but with module data that the loader refuses.
 add_executable(intro-refused-module ${PROJECT_SOURCE_DIR}/app/main.cpp ${headless}/refused_module.cpp)
-target_link_libraries(intro-refused-module PRIVATE intro_shell)
+target_link_libraries(intro-refused-module PRIVATE intro_shell intro_release)
 
 # Checks of screenshots and recordings.
-add_executable(intro-headless-check ${headless}/check.cpp ${headless}/stb_image.cpp
-               ${PROJECT_SOURCE_DIR}/scene/pages.cpp)
-target_include_directories(intro-headless-check PRIVATE ${PROJECT_SOURCE_DIR})
+add_executable(intro-headless-check ${headless}/check.cpp ${headless}/stb_image.cpp)
+target_link_libraries(intro-headless-check PRIVATE intro_release)
 set_source_files_properties(${headless}/stb_image.cpp PROPERTIES COMPILE_OPTIONS "-w")
 
 add_test(NAME intro_exit_status
@@ -21,11 +20,11 @@ add_test(NAME intro_exit_status
 
 # The picture's unit tests drive it themselves: they set the frame clock, and no music plays.
 intro_add_test(intro_layout_test intro_layout_test.cpp scene_test_driver.cpp)
-target_link_libraries(intro_layout_test PRIVATE intro_scene intro_shell)
+target_link_libraries(intro_layout_test PRIVATE intro_scene intro_shell intro_release)
 
 # Drawing tests open a window on an X server of their own.
 intro_add_test(intro_drawing_test intro_drawing_test.cpp intro_gl_context.cpp scene_test_driver.cpp)
-target_link_libraries(intro_drawing_test PRIVATE intro_scene glfw)
+target_link_libraries(intro_drawing_test PRIVATE intro_scene glfw intro_release)
 
 set(font ${PROJECT_SOURCE_DIR}/assets/font.bmp)
 set(logo ${PROJECT_SOURCE_DIR}/assets/logo.bmp)

@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "assets/assets.h"
+#include "assets/release.h"
 #include "intro_capture.h"
 #include "module/module.h"
 #include "player/player.h"
@@ -57,10 +57,10 @@ uint64_t music_frames_before(uint64_t n, uint32_t fps)
 std::string start_offline_intro(uint32_t fps)
 {
     offline = OfflineIntro{fps, 0, 0, false};
-    scene.logo_texture = load_texture(LOGO_BMP, static_cast<int>(LOGO_BMP_SIZE));
+    scene.logo_texture = load_texture(RELEASE_LOGO, static_cast<int>(RELEASE_LOGO_SIZE));
     set_resting_gl_state();
     init_scene();
-    LoadResult loaded = load_player(MODULE_XM, MODULE_XM_SIZE);
+    LoadResult loaded = load_player(RELEASE_MODULE, RELEASE_MODULE_SIZE);
     if (loaded.player == nullptr)
         return std::string("the built-in module cannot be loaded: ") + loaded.reason;
     start_playback(*loaded.player);

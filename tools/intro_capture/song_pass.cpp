@@ -1,6 +1,6 @@
 // One pass of the built-in song, measured by playing it: the song is over where its order
 // position first goes back to an earlier one, as it does at the jump that repeats it.
-#include "assets/assets.h"
+#include "assets/release.h"
 #include "intro_capture.h"
 #include "module/module.h"
 #include "player/player.h"
@@ -14,7 +14,7 @@ constexpr uint64_t LONGEST_PASS = uint64_t{PLAYBACK_RATE} * 60 * 60;
 
 std::string find_song_pass(uint64_t& frames)
 {
-    LoadResult loaded = load_player(MODULE_XM, MODULE_XM_SIZE);
+    LoadResult loaded = load_player(RELEASE_MODULE, RELEASE_MODULE_SIZE);
     if (loaded.player == nullptr)
         return std::string("the built-in module cannot be loaded: ") + loaded.reason;
     Player& player = *loaded.player;
