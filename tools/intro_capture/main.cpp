@@ -139,8 +139,9 @@ int main(int argc, char** argv)
     if (error.empty()) error = create_gl_context();
     if (error.empty()) error = start_offline_intro(request.fps);
     if (error.empty())
-        error = still ? capture_still(request)
-                      : capture_video(request, video_frames(request, pass_frames));
+        error = request.proof_sheet ? capture_proof_sheet(request)
+                : still             ? capture_still(request)
+                                    : capture_video(request, video_frames(request, pass_frames));
     if (interrupted_by != 0) end_interrupted(request.out_path);
     if (!error.empty()) return failure(error);
     if (std::string commit_error = commit_output(); !commit_error.empty())
