@@ -13,11 +13,13 @@ out=build/packages
 mkdir -p "$out"
 debs=()
 
-# build_package ARCH [TOOLCHAIN FILE]: writes $out/intro_VERSION_ARCH.deb.
+# build_package ARCH [TOOLCHAIN FILE]: writes $out/intro_VERSION_ARCH.deb. A cross build
+# checks its release with the make-release of the amd64 build, which comes first.
 build_package() {
-    local arch=$1 toolchain=()
+    local arch=$1 toolchain=() host=()
     local tree=$out/build-$arch work=$out/$arch
     [ $# -lt 2 ] || [ -f "$tree/CMakeCache.txt" ] || toolchain=(-DCMAKE_TOOLCHAIN_FILE="$2")
+    [ $# -lt 2 ] || host=(-DINTRO_HOST_BIN_DIR="$PWD/$out/build-amd64/bin")
     local root=$work/debian/intro
     # The compiler and linker flags Debian builds its packages with, every hardening one included.
     local cppflags cflags cxxflags ldflags
@@ -26,7 +28,7 @@ build_package() {
     cflags=$(dpkg-buildflags --get CFLAGS)
     cxxflags=$(dpkg-buildflags --get CXXFLAGS)
     ldflags=$(dpkg-buildflags --get LDFLAGS)
-    cmake -S . -B "$tree" "${toolchain[@]}" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    cmake -S . -B "$tree" "${toolchain[@]}" "${host[@]}" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
         -DCMAKE_INSTALL_PREFIX=/usr -DINTRO_WERROR=OFF -DINTRO_TESTS=OFF -DINTRO_BENCH=OFF \
         -DCMAKE_C_FLAGS="$cppflags $cflags" -DCMAKE_CXX_FLAGS="$cppflags $cxxflags" \
         -DCMAKE_EXE_LINKER_FLAGS="$ldflags" >/dev/null
