@@ -8,10 +8,9 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "assets/release.h" // the window's title
 #include "module/module.h"
 #include "scene/scene.h" // the window is the picture's size
-
-constexpr const char* WINDOW_TITLE = "Calvorna - Orbalith Factory Image #2";
 
 struct Shell {
     GLFWwindow* window;

@@ -4,15 +4,9 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "module/module.h"
-
 extern const uint8_t MODULE_XM[];
 extern const size_t MODULE_XM_SIZE;
 extern const uint8_t LOGO_BMP[];
 extern const size_t LOGO_BMP_SIZE;
 extern const uint8_t FONT_BMP[];
 extern const size_t FONT_BMP_SIZE;
-
-// The built-in module, loaded into a Player of its own: every program that plays it loads it
-// through this one call.
-LoadResult load_builtin_module();

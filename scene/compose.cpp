@@ -5,7 +5,6 @@
 
 #include <cmath>
 
-#include "assets/assets.h"
 #include "scene.h"
 
 SceneState scene;
@@ -20,7 +19,7 @@ void set_resting_gl_state()
 
 void start_scene()
 {
-    scene.logo_texture = load_texture(LOGO_BMP, static_cast<int>(LOGO_BMP_SIZE));
+    scene.logo_texture = load_texture(RELEASE_LOGO, static_cast<int>(RELEASE_LOGO_SIZE));
     set_resting_gl_state();
     init_scene();
 }
@@ -58,22 +57,22 @@ void start_first_frame()
 void run_schedule()
 {
     if (scene.scene_order == scene.previous_scene_order) return;
-    switch (scene.scene_order) {
-    case 0:
-    case 1:
+    switch (scene_at_order(scene.scene_order)) {
+    case SCENE_CLOSING:
         if (scroller.scroll_text != nullptr) text_page.requested_page = PAGE_CLOSING;
         break;
-    case 2:
+    case SCENE_PRESENTS:
         if (scroller.scroll_text == nullptr) {
             scroller.scroll_text = SCROLL_MESSAGE;
             reset_scroller();
         }
         text_page.requested_page = PAGE_PRESENTS;
         break;
-    case 4: text_page.requested_page = PAGE_RELEASE_INFO; break;
-    case 6: text_page.requested_page = PAGE_CREDITS; break;
-    case 8: text_page.requested_page = PAGE_GREETINGS; break;
-    default: break;
+    case SCENE_RELEASE_INFO: text_page.requested_page = PAGE_RELEASE_INFO; break;
+    case SCENE_CREDITS: text_page.requested_page = PAGE_CREDITS; break;
+    case SCENE_GREETINGS: text_page.requested_page = PAGE_GREETINGS; break;
+    case SCENE_OPENING:
+    case SCENE_NONE: break;
     }
 }
 
@@ -95,8 +94,8 @@ void draw_logo()
     if (scene.logo_texture == nullptr) return; // start-up could not make it: no logo
     glPushMatrix();
     glColor3f(1, 1, 1);
-    // Twice its size, centred in the width, 2% of the height from the top.
-    draw_texture_rect(*scene.logo_texture, 0, 0, 302, 64, 210, 15.36f, 604, 128);
+    draw_texture_rect(*scene.logo_texture, 0, 0, LOGO_WIDTH, LOGO_HEIGHT, LOGO_X, LOGO_Y,
+                      LOGO_SCALE * LOGO_WIDTH, LOGO_SCALE * LOGO_HEIGHT);
     glPopMatrix();
 }
 

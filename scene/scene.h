@@ -5,12 +5,10 @@
 
 #include <cstdint>
 
+#include "assets/release.h"
 #include "driver.h"
+#include "layout.h"
 #include "module/model.h"
-
-// The size of the picture and of every viewport; the intro's window has this size.
-constexpr int WINDOW_WIDTH = 1024;
-constexpr int WINDOW_HEIGHT = 768;
 
 // The driver's time, taken once per frame before anything is drawn.
 struct FrameClock {
@@ -43,10 +41,6 @@ struct Texture {
     uint32_t gl_texture;   // never 0 in a returned Texture
 };
 
-constexpr int GLYPH_WIDTH = 8;
-constexpr int GLYPH_HEIGHT = 16;
-constexpr int FONT_COLUMNS = 32;
-
 struct TextureState {
     Texture* font_texture; // made by the first draw_glyph
     int32_t viewport_width;
@@ -60,9 +54,6 @@ void set_3d_projection(int width, int height);
 void draw_texture_rect(const Texture& texture, int src_left, int src_top, int src_right,
                        int src_bottom, float x, float y, int width, int height);
 void draw_glyph(uint8_t code, int scale, float x, float y);
-
-// Step animations advance at most once per frame, and only after more than this many seconds.
-constexpr float STEP_INTERVAL = 0.02f;
 
 // Frame composition and scene schedule.
 
@@ -104,13 +95,6 @@ struct TextPageState {
 };
 extern TextPageState text_page;
 
-extern const char PAGE_WELCOME[];
-extern const char PAGE_PRESENTS[];
-extern const char PAGE_RELEASE_INFO[];
-extern const char PAGE_CREDITS[];
-extern const char PAGE_GREETINGS[];
-extern const char PAGE_CLOSING[];
-
 void layout_page();
 void draw_page();
 
@@ -124,8 +108,6 @@ struct ScrollerState {
     float scroll_speed;
 };
 extern ScrollerState scroller;
-
-extern const char SCROLL_MESSAGE[];
 
 void reset_scroller();
 void draw_scroller();

@@ -14,13 +14,6 @@ static_assert(sizeof(GlyphColour) == 3 * sizeof(float));
 
 namespace {
 
-constexpr int SCROLL_SCALE = 3;
-constexpr int SCROLL_ADVANCE = 24; // a cell at scale 3
-constexpr float SCROLL_LINE_HEIGHT = 48.0f;
-constexpr float SCROLL_START_X = 1024.0f; // just beyond the right edge
-constexpr float SCROLL_BASE_Y = 668.16f;  // 0.87 of the picture's height
-constexpr float WAVE_HEIGHT = 48.0f;
-
 // Cells whose left edge lies one cell beyond either side are still drawn.
 bool cell_in_view(float x)
 {

@@ -11,10 +11,6 @@ TextPageState text_page = {nullptr, nullptr, 0, 0, 0.0f, 0.0f, 0.0f, 1.0f, 0.0f}
 
 namespace {
 
-constexpr int PAGE_SCALE = 2;
-constexpr float PAGE_ADVANCE = 16.0f; // a cell at scale 2
-constexpr float PAGE_LINE_HEIGHT = 36.0f;
-constexpr float PAGE_CENTRE_X = 768.0f; // the middle of the picture's right half
 constexpr char NEWLINE = '\n';
 constexpr char CARRIAGE_RETURN = '\r';
 constexpr char SPACE = ' ';
@@ -35,7 +31,7 @@ void fade_or_switch_page()
     }
     if (text_page.fade_start == 0.0f) text_page.fade_start = frame_clock.time;
     text_page.last_step = frame_clock.time;
-    text_page.brightness = std::cos(4.0f * (frame_clock.time - text_page.fade_start));
+    text_page.brightness = std::cos(PAGE_FADE_RATE * (frame_clock.time - text_page.fade_start));
 }
 
 void draw_typed_characters()
@@ -71,22 +67,10 @@ void layout_page()
     if (text_page.requested_page == nullptr) return;
     text_page.shown_page = text_page.requested_page;
     text_page.page_length = static_cast<uint32_t>(std::strlen(text_page.shown_page));
-
-    // A line ending in a newline counts one more than its visible characters.
-    uint32_t column = 0;
-    uint32_t widest = 0;
-    uint32_t newlines = 0;
-    for (uint32_t i = 0; i < text_page.page_length; i++) {
-        column++;
-        if (column > widest) widest = column;
-        if (text_page.shown_page[i] == NEWLINE) {
-            newlines++;
-            column = 0;
-        }
-    }
+    PageMeasure measure = measure_page(text_page.shown_page, text_page.page_length);
     text_page.typed = 0;
-    text_page.origin_x = PAGE_CENTRE_X - 8.0f * static_cast<float>(widest);
-    text_page.origin_y = (768.0f - PAGE_LINE_HEIGHT * static_cast<float>(newlines)) * 0.5f;
+    text_page.origin_x = page_origin_x(measure);
+    text_page.origin_y = page_origin_y(measure);
     text_page.last_step = frame_clock.time;
 }
 

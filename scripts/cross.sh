@@ -11,11 +11,12 @@ started=$SECONDS
 ensure_arm64_packages scripts/packages/run.txt scripts/packages/test.txt
 
 # The x86-64 side of the comparison, from the test command's own build: the reference
-# renderer, the fixture writer, the screenshot checks and the capture program.
+# renderer, the fixture writer, the screenshot checks and the capture program; and the
+# release checker, which the AArch64 build runs to make its release's constants.
 host=$TEST_BUILD
 configure "$host"
 cmake --build "$host" -j "$(job_count)" --target intro-render write-fixtures intro-headless-check \
-    intro-capture
+    intro-capture make-release
 
 # The same options as the x86-64 build; the benchmarks are not part of the AArch64 run.
 cross=build/aarch64

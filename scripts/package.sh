@@ -13,10 +13,11 @@ out=build/packages
 mkdir -p "$out"
 debs=()
 
-# build_package ARCH CONFIGURE: writes $out/intro_VERSION_ARCH.deb from a tree that CONFIGURE
-# (configure, or configure_cross) sets up.
+# build_package ARCH CONFIGURE [-DOPTION=VALUE...]: writes $out/intro_VERSION_ARCH.deb from a
+# tree that CONFIGURE (configure, or configure_cross) sets up with the options given.
 build_package() {
     local arch=$1 configure=$2
+    shift 2
     local tree=$out/build-$arch work=$out/$arch
     local root=$work/debian/intro
     # The compiler and linker flags Debian builds its packages with, every hardening one included.
@@ -28,7 +29,7 @@ build_package() {
     ldflags=$(dpkg-buildflags --get LDFLAGS)
     "$configure" "$tree" -DCMAKE_INSTALL_PREFIX=/usr -DINTRO_WERROR=OFF -DINTRO_TESTS=OFF \
         -DINTRO_BENCH=OFF -DCMAKE_C_FLAGS="$cppflags $cflags" -DCMAKE_CXX_FLAGS="$cppflags $cxxflags" \
-        -DCMAKE_EXE_LINKER_FLAGS="$ldflags"
+        -DCMAKE_EXE_LINKER_FLAGS="$ldflags" "$@"
     cmake --build "$tree" -j "$(job_count)"
 
     rm -rf "$work"
@@ -65,7 +66,8 @@ build_package() {
 }
 
 build_package amd64 configure
-build_package arm64 configure_cross
+# The arm64 build checks its release with the amd64 build's make-release.
+build_package arm64 configure_cross -DINTRO_HOST_BIN_DIR="$PWD/$out/build-amd64/bin"
 
 # Every finding, informational ones too; lintian's own complaint about running as root is noise.
 status=0

@@ -12,7 +12,7 @@
 #include <string>
 #include <thread>
 
-#include "assets/assets.h"
+#include "assets/release.h"
 #include "audio/audio.h"
 #include "module/module.h"
 #include "player/player.h"

@@ -11,7 +11,7 @@ set(check $<TARGET_FILE:intro-headless-check>)
 # intro-capture as built, but with font data that the image loader refuses.
 add_executable(intro-capture-no-font ${PROJECT_SOURCE_DIR}/tools/intro_capture/main.cpp
                ${capture_tests}/no_font.cpp)
-target_link_libraries(intro-capture-no-font PRIVATE intro_capture_parts)
+target_link_libraries(intro-capture-no-font PRIVATE intro_capture_parts intro_release)
 
 add_test(NAME capture_lossless
          COMMAND bash ${capture_tests}/lossless.sh ${capture} $<TARGET_FILE:intro-render> ${check})

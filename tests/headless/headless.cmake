@@ -3,9 +3,8 @@
 set(headless ${CMAKE_CURRENT_LIST_DIR})
 
 # Checks of screenshots and recordings, for these tests and those of intro-capture.
-add_executable(intro-headless-check ${headless}/check.cpp ${PROJECT_SOURCE_DIR}/scene/pages.cpp)
-target_include_directories(intro-headless-check PRIVATE ${PROJECT_SOURCE_DIR})
-target_link_libraries(intro-headless-check PRIVATE intro_stb_image)
+add_executable(intro-headless-check ${headless}/check.cpp)
+target_link_libraries(intro-headless-check PRIVATE intro_release intro_stb_image)
 
 if(NOT TARGET intro)
     return()

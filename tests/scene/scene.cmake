@@ -6,12 +6,12 @@ endif()
 set(scene_driver ${CMAKE_CURRENT_SOURCE_DIR}/support/scene_driver.cpp)
 
 intro_add_test(intro_layout_test ${CMAKE_CURRENT_LIST_DIR}/layout_test.cpp ${scene_driver})
-target_link_libraries(intro_layout_test PRIVATE intro_scene)
+target_link_libraries(intro_layout_test PRIVATE intro_scene intro_release)
 
 if(TARGET intro)
     intro_add_test(intro_drawing_test ${CMAKE_CURRENT_LIST_DIR}/drawing_test.cpp
                    ${CMAKE_CURRENT_SOURCE_DIR}/support/gl_context.cpp ${scene_driver})
-    target_link_libraries(intro_drawing_test PRIVATE intro_scene glfw)
+    target_link_libraries(intro_drawing_test PRIVATE intro_scene intro_release glfw)
 endif()
 
 # Each driver defines the whole seam, so a program with two of them does not link.
@@ -21,7 +21,7 @@ endif()
 add_executable(two-drivers EXCLUDE_FROM_ALL ${CMAKE_CURRENT_LIST_DIR}/two_drivers.cpp
                ${scene_driver} ${PROJECT_SOURCE_DIR}/tools/intro_capture/offline.cpp)
 target_include_directories(two-drivers PRIVATE ${PROJECT_SOURCE_DIR}/tools/intro_capture)
-target_link_libraries(two-drivers PRIVATE intro_scene)
+target_link_libraries(two-drivers PRIVATE intro_scene intro_release)
 add_test(NAME scene_two_drivers_do_not_link
     COMMAND ${CMAKE_COMMAND} --build ${PROJECT_BINARY_DIR} --target two-drivers)
 set_tests_properties(scene_two_drivers_do_not_link PROPERTIES

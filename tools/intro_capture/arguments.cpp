@@ -11,14 +11,16 @@
 const char USAGE[] =
     "usage: intro-capture OUT.mkv|OUT.mp4|OUT.webm [--seconds S] [--fps N] [--scale K]\n"
     "       intro-capture --still T OUT.png [--fps N] [--scale K]\n"
+    "       intro-capture --proof-sheet OUT.png [--fps N] [--scale K]\n"
     "       intro-capture --help | --version\n"
-    "A video of the intro with its music, or the picture T seconds after its first frame.\n"
+    "A video of the intro with its music, the picture T seconds after its first frame, or a\n"
+    "proof sheet: every scene once its page has typed out, six pictures in one.\n"
     "  .mkv   lossless: FFV1 video and 32-bit float PCM audio\n"
     "  .mp4   H.264 (yuv420p) and AAC\n"
     "  .webm  VP9 and Opus\n"
     "  --seconds S  length of the video (default: one pass of the song)\n"
     "  --fps N      frames per second, 1 to 240 (default 60); a still is the frame at T\n"
-    "               of the intro running at this rate\n"
+    "               of the intro running at this rate, and so are a proof sheet's pictures\n"
     "  --scale K    enlarge every pixel to KxK, K from 1 to 4 (default 1)\n"
     "  -h, --help   print this help and exit\n"
     "  --version    print the version and exit\n"
@@ -120,6 +122,9 @@ std::string parse_arguments(int argc, char** argv, CaptureRequest& request)
             if (!parse_whole(value, 1, MAX_SCALE, request.scale))
                 return bad_value(option, value, "a whole number from 1 to 4");
             scale_given = true;
+        } else if (option == "--proof-sheet") {
+            if (request.proof_sheet) return "give --proof-sheet once";
+            request.proof_sheet = true;
         } else if (option.size() > 1 && option[0] == '-') {
             return "unknown option " + option;
         } else {
@@ -132,7 +137,11 @@ std::string parse_arguments(int argc, char** argv, CaptureRequest& request)
         return std::string(request.out_path) + ": unknown kind of file: name a .mkv, .mp4, " +
                ".webm or, with --still, a .png";
     if (still && request.kind != OUTPUT_PNG) return "--still writes a .png";
-    if (!still && request.kind == OUTPUT_PNG) return "a .png is a still: give --still T";
-    if (still && request.seconds_given) return "--seconds is for videos, not for a still";
+    if (request.proof_sheet && request.kind != OUTPUT_PNG) return "--proof-sheet writes a .png";
+    if (still && request.proof_sheet) return "give --still or --proof-sheet, not both";
+    if (!still && !request.proof_sheet && request.kind == OUTPUT_PNG)
+        return "a .png is a still or a proof sheet: give --still T or --proof-sheet";
+    if (request.kind == OUTPUT_PNG && request.seconds_given)
+        return "--seconds is for videos, not for a still or a proof sheet";
     return "";
 }

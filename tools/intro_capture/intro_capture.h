@@ -24,8 +24,9 @@ struct CaptureRequest {
     uint32_t fps = DEFAULT_FPS;
     uint32_t scale = 1;
     bool seconds_given = false;
-    double seconds = 0.0;    // the video's length, when given
-    double still_time = 0.0; // for a still: seconds after the first frame
+    double seconds = 0.0;     // the video's length, when given
+    double still_time = 0.0;  // for a still: seconds after the first frame
+    bool proof_sheet = false; // a PNG of every scene once its page has typed out
 };
 
 extern const char USAGE[];
@@ -70,6 +71,12 @@ void read_picture(uint32_t scale, std::vector<uint32_t>& picture);
 // Audio frames of one pass of the built-in song: from its start until the order position
 // first goes back to an earlier one. Found by playing the song in a Player of its own.
 std::string find_song_pass(uint64_t& frames);
+
+// The proof sheet: the release's timeline at the request's frame rate gives the frame on which
+// each scene's page is first whole; the intro is composed up to the last of them and each of
+// those frames goes into one picture, written as a PNG into the temporary output. Returns an
+// empty string, or what failed.
+std::string capture_proof_sheet(const CaptureRequest& request);
 
 // The encoder: the ffmpeg program, found on PATH, reading raw pictures on one pipe and
 // 32-bit float stereo at 48000 Hz on another, writing `path` in the request's format.

@@ -131,8 +131,9 @@ int main(int argc, char** argv)
     if (error.empty()) error = create_gl_context();
     if (error.empty()) error = start_offline_intro(request.fps);
     if (error.empty())
-        error = still ? capture_still(request)
-                      : capture_video(request, video_frames(request, pass_frames));
+        error = request.proof_sheet ? capture_proof_sheet(request)
+                : still             ? capture_still(request)
+                                    : capture_video(request, video_frames(request, pass_frames));
     if (interrupted_by != 0)
         abandon_capture("interrupted; " + std::string(request.out_path) + " not written",
                         interrupted_by);

@@ -3,7 +3,7 @@
 // live intro shows n / fps seconds after its first frame.
 #include <algorithm>
 
-#include "assets/assets.h"
+#include "assets/release.h"
 #include "intro_capture.h"
 #include "player/player.h"
 #include "scene/scene.h"

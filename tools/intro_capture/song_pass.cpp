@@ -1,6 +1,6 @@
 // One pass of the built-in song, measured by playing it: the song is over where its order
 // position first goes back to an earlier one, as it does at the jump that repeats it.
-#include "assets/assets.h"
+#include "assets/release.h"
 #include "intro_capture.h"
 #include "player/player.h"
 

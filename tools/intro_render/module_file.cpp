@@ -5,7 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "assets/assets.h"
+#include "assets/release.h"
 #include "intro_render.h"
 
 namespace {
@@ -48,7 +48,9 @@ std::string read_module_file(const char* path, ModuleFile& file)
     return "";
 }
 
+// The intro's music: the module of the release it is built with.
 ModuleFile builtin_module()
 {
-    return {"built-in module", std::vector<uint8_t>(MODULE_XM, MODULE_XM + MODULE_XM_SIZE)};
+    return {"built-in module",
+            std::vector<uint8_t>(RELEASE_MODULE, RELEASE_MODULE + RELEASE_MODULE_SIZE)};
 }

@@ -1,0 +1,76 @@
+// The release as C++ source: the title, the texts in the font's code page and the bytes of
+// the music and the logo, under the names assets/release.h gives them.
+#include <cstdio>
+
+#include "release.h"
+
+namespace {
+
+constexpr const char* TEXT_NAMES[SCENE_COUNT] = {"PAGE_WELCOME",      "PAGE_PRESENTS",
+                                                 "PAGE_RELEASE_INFO", "PAGE_CREDITS",
+                                                 "PAGE_GREETINGS",    "PAGE_CLOSING"};
+
+// A string literal, other bytes outside printable ASCII than the newline as octal escapes
+// (which, unlike hex ones, end after three digits).
+std::string literal(const std::string& text)
+{
+    std::string out = "\"";
+    for (char c : text) {
+        auto byte = static_cast<uint8_t>(c);
+        if (byte == '"' || byte == '\\') {
+            out += '\\';
+            out += c;
+        } else if (byte == '\n') {
+            out += "\\n";
+        } else if (byte >= 0x20 && byte < 0x7F) {
+            out += c;
+        } else {
+            char escape[8];
+            std::snprintf(escape, sizeof escape, "\\%03o", byte);
+            out += escape;
+        }
+    }
+    return out + "\"";
+}
+
+// A text of lines, a literal a line as one would write it by hand.
+std::string text_constant(const char* name, const TextBlock& block)
+{
+    std::string out = "extern const char " + std::string(name) + "[] =";
+    if (block.lines.empty()) return out + " \"\";\n";
+    for (size_t i = 0; i < block.lines.size(); i++) {
+        bool last = i + 1 == block.lines.size();
+        out += "\n    " + literal(last ? block.lines[i] : block.lines[i] + "\n");
+    }
+    return out + ";\n";
+}
+
+std::string bytes_constant(const char* name, const std::vector<uint8_t>& bytes)
+{
+    std::string out = "extern const uint8_t " + std::string(name) + "[] = {";
+    for (size_t i = 0; i < bytes.size(); i++) {
+        char byte[8];
+        std::snprintf(byte, sizeof byte, "0x%02x,", bytes[i]);
+        out += (i % 16 == 0 ? "\n    " : " ") + std::string(byte);
+    }
+    if (bytes.empty()) out += "0";
+    out += "\n};\nextern const size_t " + std::string(name) +
+           "_SIZE = " + std::to_string(bytes.size()) + ";\n";
+    return out;
+}
+
+} // namespace
+
+std::string constants_source(const Release& release, const std::vector<uint8_t>& module,
+                             const std::vector<uint8_t>& logo)
+{
+    std::string out = "// The release made by make-release from " + release.path +
+                      "; do not edit.\n#include <cstddef>\n#include <cstdint>\n\n";
+    out += "extern const char WINDOW_TITLE[] = " + literal(release.title.value) + ";\n\n";
+    for (int scene = 0; scene < SCENE_COUNT; scene++)
+        out += text_constant(TEXT_NAMES[scene], release.pages[scene]) + "\n";
+    out += text_constant("SCROLL_MESSAGE", release.scroll) + "\n";
+    out += "// " + release.music.value + "\n" + bytes_constant("RELEASE_MODULE", module) + "\n";
+    out += "// " + release.logo.value + "\n" + bytes_constant("RELEASE_LOGO", logo);
+    return out;
+}

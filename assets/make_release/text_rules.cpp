@@ -1,0 +1,144 @@
+// The texts against the picture: every page laid out as the intro lays it out, its lines
+// within the picture's width and the band between the logo and the scroller; the tables'
+// dot leaders flush with their width; the scroll message one line.
+#include <cmath>
+#include <cstdio>
+
+#include "release.h"
+
+namespace {
+
+SourcePosition at_character(const TextBlock& block, size_t line, size_t index)
+{
+    return {block.line_numbers[line], static_cast<uint32_t>(TEXT_COLUMN + index)};
+}
+
+std::string pixels(float value)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%g", static_cast<double>(value));
+    return text;
+}
+
+// A line whose last drawn character ends beyond x 1024 is cut off by the picture's edge. The
+// block is centred on its widest line, so it is that line which is too long.
+void check_width(Release& release, const TextBlock& page, float origin_x)
+{
+    for (size_t j = 0; j < page.lines.size(); j++) {
+        const std::string& line = page.lines[j];
+        size_t last = line.find_last_not_of(' ');
+        if (last == std::string::npos) continue;
+        float right = origin_x + PAGE_ADVANCE * static_cast<float>(last + 1);
+        if (right <= static_cast<float>(WINDOW_WIDTH)) continue;
+        size_t first_out = 0;
+        while (origin_x + PAGE_ADVANCE * static_cast<float>(first_out + 1) <=
+               static_cast<float>(WINDOW_WIDTH))
+            first_out++;
+        float over = right - static_cast<float>(WINDOW_WIDTH);
+        int characters = static_cast<int>(std::ceil(over / (0.5f * PAGE_ADVANCE)));
+        add_problem(release, at_character(page, j, first_out),
+                    "the line runs " + pixels(over) +
+                        " pixels past the picture's right edge: the page is centred on its "
+                        "widest line, so take at least " +
+                        std::to_string(characters) + " characters off it");
+    }
+}
+
+bool block_fits(uint32_t newlines)
+{
+    PageMeasure measure = {0, newlines};
+    float top = page_origin_y(measure);
+    float bottom = top + PAGE_LINE_HEIGHT * static_cast<float>(newlines) +
+                   static_cast<float>(GLYPH_HEIGHT * PAGE_SCALE);
+    return top >= PAGE_BAND_TOP && bottom <= PAGE_BAND_BOTTOM;
+}
+
+// Lines are drawn 36 pixels apart around the picture's middle; a page of too many lines
+// reaches into the logo above or the scroller below.
+void check_height(Release& release, const TextBlock& page, float origin_y)
+{
+    uint32_t most = 0;
+    while (block_fits(most + 1))
+        most++;
+    for (size_t j = 0; j < page.lines.size(); j++) {
+        if (page.lines[j].find_first_not_of(' ') == std::string::npos) continue;
+        float top = origin_y + PAGE_LINE_HEIGHT * static_cast<float>(j);
+        float bottom = top + static_cast<float>(GLYPH_HEIGHT * PAGE_SCALE);
+        if (top >= PAGE_BAND_TOP && bottom <= PAGE_BAND_BOTTOM) continue;
+        add_problem(release, at_character(page, j, 0),
+                    "the page is too tall: its " + std::to_string(page.lines.size()) +
+                        " lines leave the band between the logo and the scroller (y " +
+                        pixels(PAGE_BAND_TOP) + " to " + pixels(PAGE_BAND_BOTTOM) +
+                        "), which holds " + std::to_string(most + 1) + " lines");
+        return;
+    }
+}
+
+// A table line is a label, a run of dots and a value that ends flush with the table's width,
+// which its first line (the heading) gives.
+void check_table(Release& release, const TextBlock& page)
+{
+    if (page.lines.empty()) return;
+    const size_t width = page.lines[0].size();
+    const std::string example = "Label.....Value";
+    for (size_t j = 1; j < page.lines.size(); j++) {
+        const std::string& line = page.lines[j];
+        if (line.empty()) continue;
+        size_t dots = line.find('.');
+        size_t value = dots == std::string::npos ? dots : line.find_first_not_of('.', dots);
+        if (dots == std::string::npos || dots == 0) {
+            add_problem(release, at_character(page, j, 0),
+                        "a table line is a label, a run of dots and a value, as in \"" + example +
+                            "\"");
+            continue;
+        }
+        if (value == std::string::npos) {
+            add_problem(release, at_character(page, j, line.size()),
+                        "the dot leader runs to the end of the line: the value is missing");
+            continue;
+        }
+        if (line.size() == width) continue;
+        const std::string length = "the line is " + std::to_string(line.size()) + " characters, ";
+        const std::string table =
+            " the table's width of " + std::to_string(width) + " (the length of its first line)";
+        size_t dot_count = value - dots;
+        if (line.size() < width) {
+            size_t short_by = width - line.size();
+            add_problem(release, at_character(page, j, line.size()),
+                        length + std::to_string(short_by) + " fewer than" + table +
+                            ": the dot leader needs " + std::to_string(short_by) + " more dot" +
+                            (short_by == 1 ? "" : "s"));
+        } else if (line.size() - width < dot_count) {
+            size_t over = line.size() - width;
+            add_problem(release, at_character(page, j, width),
+                        length + std::to_string(over) + " more than" + table +
+                            ": the dot leader needs " + std::to_string(over) + " dot" +
+                            (over == 1 ? "" : "s") + " fewer");
+        } else {
+            add_problem(release, at_character(page, j, width),
+                        "the label and the value with one dot between them take " +
+                            std::to_string(line.size() - dot_count + 1) + " characters, more than" +
+                            table);
+        }
+    }
+}
+
+} // namespace
+
+void check_texts(Release& release)
+{
+    for (int scene = 0; scene < SCENE_COUNT; scene++) {
+        const TextBlock& page = release.pages[scene];
+        if (page.lines.empty()) continue;
+        std::string text = block_text(page);
+        PageMeasure measure = measure_page(text.c_str(), static_cast<uint32_t>(text.size()));
+        check_width(release, page, page_origin_x(measure));
+        check_height(release, page, page_origin_y(measure));
+        if (scene == SCENE_RELEASE_INFO || scene == SCENE_CREDITS) check_table(release, page);
+    }
+    const TextBlock& scroll = release.scroll;
+    if (scroll.lines.size() > 1)
+        add_problem(release, {scroll.line_numbers[1], 1},
+                    "the scroll message is one line, and this is a second one: join it to the "
+                    "line before");
+}

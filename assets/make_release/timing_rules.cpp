@@ -1,0 +1,168 @@
+// The music against the scene schedule, on the release's timeline at 60 frames a second: each
+// page must be shown, and typed out before the next page is asked for. A page that is whole
+// for only a moment is worth a warning. The timeline itself goes to standard output.
+#include <cstdio>
+#include <cstring>
+
+#include "module/module.h"
+#include "player/player.h"
+#include "release.h"
+
+namespace {
+
+// The rate of most displays. At 30 frames a second a page types as fast, a step falling on
+// every frame instead of every second one; faster displays type faster, up to 50 a second.
+constexpr uint32_t REFERENCE_FPS = 60;
+// A page that is whole for less than this before it fades can hardly be read.
+constexpr double READING_SECONDS = 2.0;
+
+double seconds(uint64_t frames, uint32_t rate)
+{
+    return static_cast<double>(frames) / rate;
+}
+
+std::string seconds_text(double value)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%.2f s", value);
+    return text;
+}
+
+uint32_t steps_per_second(uint32_t fps)
+{
+    uint64_t frames = 1;
+    while (!(frame_time(frames, fps) - frame_time(0, fps) > STEP_INTERVAL))
+        frames++;
+    return static_cast<uint32_t>(fps / frames);
+}
+
+SourcePosition page_position(const Release& release, Scene scene)
+{
+    const TextBlock& page = release.pages[scene];
+    return page.given ? SourcePosition{page.heading_line, 1} : SourcePosition{0, 0};
+}
+
+std::string page_name(Scene scene)
+{
+    return std::string("page ") + SCENE_PAGE_NAMES[scene];
+}
+
+// Which position the music must reach for a scene, and why it never came.
+std::string never_shown(Scene scene, bool presents_shown)
+{
+    switch (scene) {
+    case SCENE_OPENING: break;
+    case SCENE_CLOSING:
+        return presents_shown ? "the music never goes back to order position 0 or 1 after it "
+                                "has reached position 2"
+                              : "it follows the scroller, which starts at order position 2";
+    case SCENE_COUNT: break;
+    default:
+        for (const SceneSwitch& entry : SCENE_SWITCHES)
+            if (entry.scene == scene)
+                return "the music never reaches order position " + std::to_string(entry.order);
+    }
+    return "";
+}
+
+struct Verdict {
+    bool refused;
+    bool warned;
+};
+
+Verdict judge(Release& release, const Timeline& timeline, size_t index)
+{
+    const TimelineScene& entry = timeline.scenes[index];
+    if (!entry.replaced) return {false, false};
+    const uint32_t fps = timeline.fps;
+    const Scene next = entry.next_scene;
+    const std::string shown = page_name(entry.scene) + " (shown from " +
+                              seconds_text(seconds(entry.first_frame, fps)) + ", pass " +
+                              std::to_string(entry.pass) + ")";
+    const std::string until = " before " + page_name(next) + " replaces it at " +
+                              seconds_text(seconds(entry.next_frame, fps));
+    if (!entry.typed_out) {
+        add_problem(release, page_position(release, entry.scene),
+                    shown + " needs " + seconds_text(seconds(entry.type_out_frames, fps)) +
+                        " to type out at " + std::to_string(fps) + " frames a second, but has " +
+                        seconds_text(seconds(entry.next_frame - entry.first_frame, fps)) + until);
+        return {true, false};
+    }
+    double whole = seconds(entry.next_frame - entry.typed_frame, fps);
+    if (whole >= READING_SECONDS) return {false, false};
+    add_warning(release, page_position(release, entry.scene),
+                shown + " is whole for only " + seconds_text(whole) + until +
+                    ": little time to read it");
+    return {false, true};
+}
+
+void print_passes(const Timeline& timeline)
+{
+    for (int pass = 0; pass < 2; pass++) {
+        const char* which = pass == 0 ? "The first pass" : "The second pass";
+        if (timeline.pass_frames[pass] == 0) {
+            std::printf("%s of the music does not end within %llu s.\n", which,
+                        static_cast<unsigned long long>(LONGEST_PASS_SECONDS));
+            return;
+        }
+        std::printf("%s of the music lasts %s: position %u goes back to %u.\n", which,
+                    seconds_text(seconds(timeline.pass_frames[pass], PLAYBACK_RATE)).c_str(),
+                    timeline.pass_end_from[pass], timeline.pass_end_to[pass]);
+    }
+}
+
+} // namespace
+
+void check_timing(Release& release, const std::vector<uint8_t>& module)
+{
+    const SourcePosition at = release.music.at;
+    const std::string music = "the music " + release.music.value;
+    LoadResult loaded = load_player(module.data(), module.size());
+    if (loaded.player == nullptr) {
+        add_problem(release, at, music + " cannot be loaded: " + loaded.reason);
+        return;
+    }
+    uint32_t page_lengths[SCENE_COUNT];
+    for (int scene = 0; scene < SCENE_COUNT; scene++)
+        page_lengths[scene] = static_cast<uint32_t>(block_text(release.pages[scene]).size());
+    Timeline timeline;
+    build_timeline(module.data(), module.size(), page_lengths, REFERENCE_FPS, timeline);
+
+    ModuleSize size{};
+    size_module(module.data(), module.size(), size);
+    std::printf("%s: music %s (%s, %u order positions), logo %s\n", release.path.c_str(),
+                release.music.value.c_str(), format_name(static_cast<uint8_t>(size.format)),
+                loaded.player->song_length, release.logo.value.c_str());
+    free_player(loaded.player);
+    std::printf("At %u frames a second a page types %u positions a second.\n", REFERENCE_FPS,
+                steps_per_second(REFERENCE_FPS));
+    std::printf("pass  page          position     begins  music frame  bytes  types out in  "
+                "shown for\n");
+
+    bool shown[SCENE_COUNT] = {};
+    for (size_t i = 0; i < timeline.scenes.size(); i++) {
+        const TimelineScene& entry = timeline.scenes[i];
+        shown[entry.scene] = true;
+        Verdict verdict = judge(release, timeline, i);
+        std::string shown_for =
+            entry.replaced
+                ? seconds_text(seconds(entry.next_frame - entry.first_frame, REFERENCE_FPS))
+                : "-";
+        std::printf("%4u  %-12s  %8u  %9s  %11llu  %5u  %12s  %9s%s\n", entry.pass,
+                    SCENE_PAGE_NAMES[entry.scene], entry.order_position,
+                    seconds_text(seconds(entry.music_frame, PLAYBACK_RATE)).c_str(),
+                    static_cast<unsigned long long>(entry.music_frame), page_lengths[entry.scene],
+                    seconds_text(seconds(entry.type_out_frames, REFERENCE_FPS)).c_str(),
+                    shown_for.c_str(),
+                    verdict.refused  ? "  too short to type out"
+                    : verdict.warned ? "  little time to read"
+                                     : "");
+    }
+    print_passes(timeline);
+
+    for (int scene = 0; scene < SCENE_COUNT; scene++)
+        if (!shown[scene])
+            add_problem(release, page_position(release, static_cast<Scene>(scene)),
+                        page_name(static_cast<Scene>(scene)) + " is never shown: " +
+                            never_shown(static_cast<Scene>(scene), shown[SCENE_PRESENTS]));
+}

@@ -1,0 +1,31 @@
+// The release the intro announces: its window title, its pages and scroll message, and the
+// music and logo built in. make-release writes them from a release file (assets/release.txt
+// for the intro); every program that shows the intro links exactly one release.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "module/module.h"
+
+// UTF-8, for the window layer.
+extern const char WINDOW_TITLE[];
+
+// The texts in the font's code page: a newline ends a line.
+extern const char PAGE_WELCOME[];
+extern const char PAGE_PRESENTS[];
+extern const char PAGE_RELEASE_INFO[];
+extern const char PAGE_CREDITS[];
+extern const char PAGE_GREETINGS[];
+extern const char PAGE_CLOSING[];
+extern const char SCROLL_MESSAGE[]; // one line
+
+// An XM, MOD or S3M module, and a 302 x 64 BMP with 8 bits a pixel.
+extern const uint8_t RELEASE_MODULE[];
+extern const size_t RELEASE_MODULE_SIZE;
+extern const uint8_t RELEASE_LOGO[];
+extern const size_t RELEASE_LOGO_SIZE;
+
+// The release's module, loaded into a Player of its own: every program that plays the intro's
+// music loads it through this one call.
+LoadResult load_builtin_module();

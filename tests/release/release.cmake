@@ -1,0 +1,44 @@
+# The release file: the committed one gives the constants the intro had before it; make-release
+# refuses broken ones; and another release, written in code, builds a capture whose timeline
+# and proof sheet are checked.
+set(release_tests ${CMAKE_CURRENT_LIST_DIR})
+
+intro_add_test(release_constants_test ${release_tests}/release_constants_test.cpp)
+target_link_libraries(release_constants_test PRIVATE intro_release intro_assets)
+
+add_library(intro_release_fixture STATIC ${release_tests}/release_fixture.cpp)
+target_link_libraries(intro_release_fixture PUBLIC intro_test_support)
+
+intro_add_test(release_file_test ${release_tests}/release_file_test.cpp)
+target_link_libraries(release_file_test PRIVATE intro_release_fixture)
+target_compile_definitions(release_file_test PRIVATE MAKE_RELEASE_PATH="$<TARGET_FILE:make-release>")
+add_dependencies(release_file_test make-release)
+
+# The other release is written at build time and built into a capture of its own. A cross
+# build would need the fixture writer of a host build; it runs none of these tests.
+if(NOT TARGET intro-capture OR CMAKE_CROSSCOMPILING)
+    return()
+endif()
+add_executable(write-release-fixture ${release_tests}/write_release_fixture.cpp)
+target_link_libraries(write-release-fixture PRIVATE intro_release_fixture)
+set(other_release ${CMAKE_CURRENT_BINARY_DIR}/other_release)
+add_custom_command(
+    OUTPUT ${other_release}/release.txt ${other_release}/song.xm ${other_release}/logo.bmp
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${other_release}
+    COMMAND write-release-fixture ${other_release}
+    DEPENDS write-release-fixture
+    COMMENT "Writing the other release of the release tests"
+    VERBATIM)
+intro_release(intro_release_other ${other_release}/release.txt)
+
+add_executable(intro-capture-other-release ${PROJECT_SOURCE_DIR}/tools/intro_capture/main.cpp)
+target_link_libraries(intro-capture-other-release PRIVATE intro_capture_parts intro_release_other)
+
+intro_add_test(release_sheet_test ${release_tests}/release_sheet_test.cpp)
+target_link_libraries(release_sheet_test PRIVATE intro_release_fixture intro_assets intro_stb_image)
+target_compile_definitions(release_sheet_test PRIVATE
+    MAKE_RELEASE_PATH="$<TARGET_FILE:make-release>"
+    INTRO_RENDER_PATH="$<TARGET_FILE:intro-render>"
+    OTHER_CAPTURE_PATH="$<TARGET_FILE:intro-capture-other-release>"
+    OTHER_RELEASE_DIR="${other_release}")
+add_dependencies(release_sheet_test make-release intro-render intro-capture-other-release)

@@ -1,0 +1,84 @@
+// The proof sheet: every scene of the release as a viewer sees it once its page has typed out,
+// from one run of the intro, three pictures to a row: the welcome, presents and
+// release-information pages above, the credits, greetings and closing pages below.
+#include <algorithm>
+#include <cstring>
+
+#include "assets/make_release/timeline.h"
+#include "assets/release.h"
+#include "intro_capture.h"
+#include "scene/scene.h"
+
+namespace {
+
+constexpr uint32_t SHEET_COLUMNS = 3;
+constexpr uint32_t SHEET_ROWS = (SCENE_COUNT + SHEET_COLUMNS - 1) / SHEET_COLUMNS;
+constexpr uint32_t SHEET_GAP = 16;          // pixels between the pictures
+constexpr uint32_t GAP_PIXEL = 0x00404040u; // a dark grey, as read_picture lays out a pixel
+
+const char* const SCENE_PAGES[SCENE_COUNT] = {PAGE_WELCOME, PAGE_PRESENTS,  PAGE_RELEASE_INFO,
+                                              PAGE_CREDITS, PAGE_GREETINGS, PAGE_CLOSING};
+
+// The frame of each scene's first showing on which its page is first whole. A page that does
+// not type out before the next one is asked for is taken on the last frame before that.
+std::string find_shots(const Timeline& timeline, uint64_t shots[SCENE_COUNT])
+{
+    bool found[SCENE_COUNT] = {};
+    for (const TimelineScene& entry : timeline.scenes) {
+        if (found[entry.scene]) continue;
+        found[entry.scene] = true;
+        shots[entry.scene] = entry.typed_out  ? entry.typed_frame
+                             : entry.replaced ? entry.next_frame - 1
+                                              : entry.first_frame + entry.type_out_frames;
+    }
+    for (int scene = 0; scene < SCENE_COUNT; scene++)
+        if (!found[scene])
+            return std::string("the built-in music never shows the page ") +
+                   SCENE_PAGE_NAMES[scene];
+    return "";
+}
+
+void place(std::vector<uint32_t>& sheet, uint32_t sheet_width, const std::vector<uint32_t>& picture,
+           uint32_t width, uint32_t height, int scene)
+{
+    const uint32_t left = (scene % SHEET_COLUMNS) * (width + SHEET_GAP);
+    const uint32_t top = (scene / SHEET_COLUMNS) * (height + SHEET_GAP);
+    for (uint32_t y = 0; y < height; y++)
+        std::copy_n(picture.data() + static_cast<size_t>(y) * width, width,
+                    sheet.data() + static_cast<size_t>(top + y) * sheet_width + left);
+}
+
+} // namespace
+
+std::string capture_proof_sheet(const CaptureRequest& request)
+{
+    uint32_t page_lengths[SCENE_COUNT];
+    for (int scene = 0; scene < SCENE_COUNT; scene++)
+        page_lengths[scene] = static_cast<uint32_t>(std::strlen(SCENE_PAGES[scene]));
+    Timeline timeline;
+    std::string error =
+        build_timeline(RELEASE_MODULE, RELEASE_MODULE_SIZE, page_lengths, request.fps, timeline);
+    if (!error.empty()) return "the built-in module cannot be loaded: " + error;
+    uint64_t shots[SCENE_COUNT] = {};
+    if (error = find_shots(timeline, shots); !error.empty()) return error;
+
+    const uint32_t width = WINDOW_WIDTH * request.scale;
+    const uint32_t height = WINDOW_HEIGHT * request.scale;
+    const uint32_t sheet_width = SHEET_COLUMNS * width + (SHEET_COLUMNS - 1) * SHEET_GAP;
+    const uint32_t sheet_height = SHEET_ROWS * height + (SHEET_ROWS - 1) * SHEET_GAP;
+    std::vector<uint32_t> sheet(static_cast<size_t>(sheet_width) * sheet_height, GAP_PIXEL);
+    std::vector<uint32_t> picture;
+    const uint64_t last = *std::max_element(shots, shots + SCENE_COUNT);
+    for (uint64_t n = 0; n <= last; n++) {
+        if (interrupted_by != 0) return "interrupted";
+        compose_offline_frame(n);
+        show_progress(n + 1, last + 1);
+        for (int scene = 0; scene < SCENE_COUNT; scene++) {
+            if (shots[scene] != n) continue;
+            read_picture(request.scale, picture);
+            place(sheet, sheet_width, picture, width, height, scene);
+        }
+    }
+    error = write_png(temporary_output_fd(), sheet, sheet_width, sheet_height);
+    return error.empty() ? "" : "cannot write " + std::string(request.out_path) + ": " + error;
+}
