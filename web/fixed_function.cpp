@@ -44,6 +44,10 @@ struct ClientArray {
 enum : GLuint { ATTRIBUTE_POSITION, ATTRIBUTE_COLOUR, ATTRIBUTE_NORMAL, ATTRIBUTE_TEXCOORD };
 constexpr int ATTRIBUTES = 4;
 
+// Screen-aligned quads placed on whole pixels: position (4), colour (4), texcoord (2).
+constexpr GLsizei MAX_SCREEN_VERTICES = 96;
+constexpr int SCREEN_VERTEX_FLOATS = 10;
+
 struct FixedFunction {
     MatrixStack modelview;
     MatrixStack projection;
@@ -67,7 +71,9 @@ struct FixedFunction {
     GLuint program;
     GLuint buffers[ATTRIBUTES];
     GLuint index_buffer;
-    GLint u_mvp, u_modelview, u_normal_matrix, u_point_size, u_texturing, u_lighting;
+    float viewport[2];
+    GLint u_mvp, u_modelview, u_normal_matrix, u_point_size, u_points, u_viewport;
+    GLint u_texturing, u_lighting, u_placed;
     GLint u_light_position, u_spot_direction, u_spot_cos_cutoff, u_sampler;
 };
 
@@ -134,7 +140,10 @@ uniform mat4 u_mvp;
 uniform mat4 u_modelview;
 uniform mat3 u_normal_matrix;
 uniform float u_point_size;
+uniform bool u_points;
+uniform vec2 u_viewport;
 uniform bool u_lighting;
+uniform bool u_placed;
 uniform vec4 u_light_position;
 uniform vec3 u_spot_direction;
 uniform float u_spot_cos_cutoff;
@@ -144,7 +153,23 @@ void main()
 {
     gl_Position = u_mvp * a_position;
     gl_PointSize = u_point_size;
+    // The desktop rasteriser puts vertices on a grid of 1/256 pixel; a square point of even
+    // size then covers the pixels around the nearest pixel corner, one of odd size those
+    // around its pixel. Moved there, a point draws the same pixels on any finer or coarser
+    // grid.
+    if (u_points && gl_Position.w > 0.0) {
+        vec3 ndc = gl_Position.xyz / gl_Position.w;
+        vec2 half_size = 0.5 * u_viewport;
+        vec2 window = floor((ndc.xy * half_size + half_size) * 256.0 + 0.5) / 256.0;
+        vec2 centre = mod(u_point_size, 2.0) == 0.0 ? floor(window + 0.5) : floor(window) + 0.5;
+        gl_Position = vec4(centre / half_size - 1.0, ndc.z, 1.0);
+    }
     v_texcoord = a_texcoord;
+    if (u_placed) {
+        // Already clamped where the vertex was, then carried along its triangle's plane.
+        v_colour = a_colour;
+        return;
+    }
     if (!u_lighting) {
         v_colour = clamp(a_colour, 0.0, 1.0);
         return;
@@ -194,7 +219,7 @@ ClientArray& array_for(GLenum kind)
 }
 
 // The state every draw needs: the matrices, the light and the switches.
-void apply_state()
+void apply_state(GLenum mode)
 {
     const Matrix& modelview = ff.modelview.levels[ff.modelview.top];
     const Matrix& projection = ff.projection.levels[ff.projection.top];
@@ -202,8 +227,11 @@ void apply_state()
     emscripten_glUniformMatrix4fv(ff.u_mvp, 1, GL_FALSE, mvp.m);
     emscripten_glUniform1f(ff.u_point_size, ff.point_size);
     emscripten_glUniform1i(ff.u_texturing, ff.texture_2d ? 1 : 0);
+    emscripten_glUniform1i(ff.u_points, mode == GL_POINTS ? 1 : 0);
+    emscripten_glUniform2fv(ff.u_viewport, 1, ff.viewport);
     const bool lit = ff.lighting && ff.light0 && ff.colour_material;
     emscripten_glUniform1i(ff.u_lighting, lit ? 1 : 0);
+    emscripten_glUniform1i(ff.u_placed, 0);
     if (lit) {
         float normals[9];
         normal_matrix(modelview, normals);
@@ -236,6 +264,100 @@ void upload_arrays(uint32_t vertices)
     }
     if (!ff.arrays[ATTRIBUTE_COLOUR].enabled)
         emscripten_glVertexAttrib4fv(ATTRIBUTE_COLOUR, ff.colour);
+}
+
+// Element `index` of a client array, widened to four components as GL does.
+void read_element(const ClientArray& array, uint32_t index, const float fill[4], float out[4])
+{
+    const GLsizei stride = array.stride != 0 ? array.stride : array.size * GLsizei{sizeof(float)};
+    const float* element = reinterpret_cast<const float*>(
+        static_cast<const uint8_t*>(array.pointer) + static_cast<size_t>(index) * stride);
+    for (int k = 0; k < 4; k++)
+        out[k] = k < array.size ? element[k] : fill[k];
+}
+
+// The scene's textured triangles are its screen-aligned quads. Each vertex goes where the
+// desktop rasteriser's 1/256-pixel grid puts it, to the pixel boundary below the first pixel
+// centre it covers, and its colour becomes the one the triangle's colour plane has there:
+// every pixel then gets the coverage, the texel and the colour it gets on the desktop, on
+// whatever grid this browser's rasteriser uses. The positions go to the shader as they are.
+void draw_screen_triangles(GLsizei count, const uint16_t* list)
+{
+    static float placed[MAX_SCREEN_VERTICES * SCREEN_VERTEX_FLOATS];
+    const Matrix mvp =
+        multiply(ff.projection.levels[ff.projection.top], ff.modelview.levels[ff.modelview.top]);
+    const float half_width = 0.5f * ff.viewport[0];
+    const float half_height = 0.5f * ff.viewport[1];
+    const float origin[4] = {0, 0, 0, 1};
+    uint32_t written = 0;
+    for (GLsizei first = 0; first + 3 <= count; first += 3) {
+        float window[3][2];
+        float colour[3][4];
+        float texcoord[3][4];
+        float depth[3];
+        bool behind = false;
+        for (int v = 0; v < 3; v++) {
+            const uint32_t index = list[first + v];
+            float position[4];
+            read_element(ff.arrays[ATTRIBUTE_POSITION], index, origin, position);
+            float clip[4];
+            for (int row = 0; row < 4; row++)
+                clip[row] = at(mvp, row, 0) * position[0] + at(mvp, row, 1) * position[1] +
+                            at(mvp, row, 2) * position[2] + at(mvp, row, 3) * position[3];
+            if (clip[3] <= 0.0f) behind = true;
+            window[v][0] = clip[0] / clip[3] * half_width + half_width;
+            window[v][1] = clip[1] / clip[3] * half_height + half_height;
+            depth[v] = clip[2] / clip[3];
+            if (ff.arrays[ATTRIBUTE_COLOUR].enabled)
+                read_element(ff.arrays[ATTRIBUTE_COLOUR], index, origin, colour[v]);
+            else
+                std::memcpy(colour[v], ff.colour, sizeof ff.colour);
+            for (float& channel : colour[v])
+                channel = std::fmin(std::fmax(channel, 0.0f), 1.0f); // as GL clamps a vertex's
+            if (ff.arrays[ATTRIBUTE_TEXCOORD].enabled)
+                read_element(ff.arrays[ATTRIBUTE_TEXCOORD], index, origin, texcoord[v]);
+            else
+                std::memcpy(texcoord[v], origin, sizeof origin);
+        }
+        const float ax = window[1][0] - window[0][0], ay = window[1][1] - window[0][1];
+        const float bx = window[2][0] - window[0][0], by = window[2][1] - window[0][1];
+        const float area = ax * by - bx * ay;
+        if (behind || area == 0.0f) continue; // nothing of it is drawn
+        for (int v = 0; v < 3; v++) {
+            float* out = placed + SCREEN_VERTEX_FLOATS * written++;
+            float moved[2];
+            for (int axis = 0; axis < 2; axis++) {
+                const float on_grid = std::floor(window[v][axis] * 256.0f + 0.5f) / 256.0f;
+                moved[axis] = std::ceil(on_grid - 0.5f);
+            }
+            out[0] = moved[0] / half_width - 1.0f;
+            out[1] = moved[1] / half_height - 1.0f;
+            out[2] = depth[v];
+            out[3] = 1.0f;
+            const float dx = moved[0] - window[0][0], dy = moved[1] - window[0][1];
+            for (int k = 0; k < 4; k++) {
+                const float c1 = colour[1][k] - colour[0][k], c2 = colour[2][k] - colour[0][k];
+                const float per_x = (c1 * by - c2 * ay) / area;
+                const float per_y = (ax * c2 - bx * c1) / area;
+                out[4 + k] = colour[0][k] + per_x * dx + per_y * dy;
+            }
+            out[8] = texcoord[v][0];
+            out[9] = texcoord[v][1];
+        }
+    }
+    if (written == 0) return;
+    apply_state(GL_TRIANGLES);
+    emscripten_glUniformMatrix4fv(ff.u_mvp, 1, GL_FALSE, IDENTITY.m);
+    emscripten_glUniform1i(ff.u_placed, 1);
+    const ClientArray saved[ATTRIBUTES] = {ff.arrays[0], ff.arrays[1], ff.arrays[2], ff.arrays[3]};
+    constexpr GLsizei STRIDE = SCREEN_VERTEX_FLOATS * sizeof(float);
+    ff.arrays[ATTRIBUTE_POSITION] = {true, 4, STRIDE, placed};
+    ff.arrays[ATTRIBUTE_COLOUR] = {true, 4, STRIDE, placed + 4};
+    ff.arrays[ATTRIBUTE_NORMAL].enabled = false;
+    ff.arrays[ATTRIBUTE_TEXCOORD] = {true, 2, STRIDE, placed + 8};
+    upload_arrays(written);
+    std::memcpy(ff.arrays, saved, sizeof saved);
+    emscripten_glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(written));
 }
 
 } // namespace
@@ -271,8 +393,11 @@ void init_fixed_function()
     ff.u_modelview = emscripten_glGetUniformLocation(ff.program, "u_modelview");
     ff.u_normal_matrix = emscripten_glGetUniformLocation(ff.program, "u_normal_matrix");
     ff.u_point_size = emscripten_glGetUniformLocation(ff.program, "u_point_size");
+    ff.u_points = emscripten_glGetUniformLocation(ff.program, "u_points");
+    ff.u_viewport = emscripten_glGetUniformLocation(ff.program, "u_viewport");
     ff.u_texturing = emscripten_glGetUniformLocation(ff.program, "u_texturing");
     ff.u_lighting = emscripten_glGetUniformLocation(ff.program, "u_lighting");
+    ff.u_placed = emscripten_glGetUniformLocation(ff.program, "u_placed");
     ff.u_light_position = emscripten_glGetUniformLocation(ff.program, "u_light_position");
     ff.u_spot_direction = emscripten_glGetUniformLocation(ff.program, "u_spot_direction");
     ff.u_spot_cos_cutoff = emscripten_glGetUniformLocation(ff.program, "u_spot_cos_cutoff");
@@ -309,6 +434,14 @@ void glDisable(GLenum cap)
     case GL_COLOR_MATERIAL: ff.colour_material = false; break;
     default: emscripten_glDisable(cap); break;
     }
+}
+
+// The viewport's size places points and quads on whole pixels.
+void glViewport(GLint x, GLint y, GLsizei width, GLsizei height)
+{
+    ff.viewport[0] = static_cast<float>(width);
+    ff.viewport[1] = static_cast<float>(height);
+    emscripten_glViewport(x, y, width, height);
 }
 
 // WebGL has no GL_CLAMP; with nearest filtering and coordinates inside 0..1 it samples as
@@ -574,10 +707,14 @@ void glDrawElements(GLenum mode, GLsizei count, GLenum type, const void* indices
 {
     if (count <= 0 || type != GL_UNSIGNED_SHORT || !ff.arrays[ATTRIBUTE_POSITION].enabled) return;
     const uint16_t* list = static_cast<const uint16_t*>(indices);
+    if (ff.texture_2d && mode == GL_TRIANGLES && count <= MAX_SCREEN_VERTICES) {
+        draw_screen_triangles(count, list);
+        return;
+    }
     uint32_t vertices = 0;
     for (GLsizei k = 0; k < count; k++)
         if (list[k] + 1u > vertices) vertices = list[k] + 1u;
-    apply_state();
+    apply_state(mode);
     upload_arrays(vertices);
     emscripten_glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, ff.index_buffer);
     emscripten_glBufferData(GL_ELEMENT_ARRAY_BUFFER, count * 2, indices, GL_STREAM_DRAW);
@@ -620,7 +757,7 @@ void glEnd()
     ff.arrays[ATTRIBUTE_COLOUR] = {true, 4, STRIDE, ff.immediate + 3};
     ff.arrays[ATTRIBUTE_NORMAL].enabled = false;
     ff.arrays[ATTRIBUTE_TEXCOORD].enabled = false;
-    apply_state();
+    apply_state(ff.immediate_mode);
     upload_arrays(ff.immediate_count);
     emscripten_glDrawArrays(ff.immediate_mode, 0, static_cast<GLsizei>(ff.immediate_count));
     std::memcpy(ff.arrays, saved, sizeof saved);
