@@ -41,12 +41,19 @@ struct ClientArray {
 };
 
 // Attribute locations of the one program.
-enum : GLuint { ATTRIBUTE_POSITION, ATTRIBUTE_COLOUR, ATTRIBUTE_NORMAL, ATTRIBUTE_TEXCOORD };
-constexpr int ATTRIBUTES = 4;
+enum : GLuint {
+    ATTRIBUTE_POSITION,
+    ATTRIBUTE_COLOUR,
+    ATTRIBUTE_NORMAL,
+    ATTRIBUTE_TEXCOORD,
+    ATTRIBUTE_OTHER_COLOUR, // screen quads only: the colour of the neighbour triangle's plane
+};
+constexpr int ATTRIBUTES = 5;
 
-// Screen-aligned quads placed on whole pixels: position (4), colour (4), texcoord (2).
+// Screen-aligned quads placed on whole pixels: position (4), colour (4), the neighbour's
+// colour (4), texcoord (2) and the side of the diagonal (1).
 constexpr GLsizei MAX_SCREEN_VERTICES = 96;
-constexpr int SCREEN_VERTEX_FLOATS = 10;
+constexpr int SCREEN_VERTEX_FLOATS = 15;
 
 struct FixedFunction {
     MatrixStack modelview;
@@ -135,7 +142,8 @@ precision highp float;
 attribute vec4 a_position;
 attribute vec4 a_colour;
 attribute vec3 a_normal;
-attribute vec2 a_texcoord;
+attribute vec3 a_texcoord; // z: the side of a screen quad's diagonal
+attribute vec4 a_other_colour;
 uniform mat4 u_mvp;
 uniform mat4 u_modelview;
 uniform mat3 u_normal_matrix;
@@ -148,7 +156,8 @@ uniform vec4 u_light_position;
 uniform vec3 u_spot_direction;
 uniform float u_spot_cos_cutoff;
 varying vec4 v_colour;
-varying vec2 v_texcoord;
+varying vec4 v_other_colour;
+varying vec3 v_texcoord;
 void main()
 {
     gl_Position = u_mvp * a_position;
@@ -163,13 +172,17 @@ void main()
         vec2 window = floor((ndc.xy * half_size + half_size) * 256.0 + 0.5) / 256.0;
         vec2 centre = mod(u_point_size, 2.0) == 0.0 ? floor(window + 0.5) : floor(window) + 0.5;
         gl_Position = vec4(centre / half_size - 1.0, ndc.z, 1.0);
+        // A point whose own centre lies outside the view is clipped, wherever it was moved.
+        if (abs(ndc.x) > 1.0 || abs(ndc.y) > 1.0) gl_Position = vec4(2.0, 2.0, 2.0, 1.0);
     }
     v_texcoord = a_texcoord;
     if (u_placed) {
         // Already clamped where the vertex was, then carried along its triangle's plane.
         v_colour = a_colour;
+        v_other_colour = a_other_colour;
         return;
     }
+    v_texcoord.z = 1.0;
     if (!u_lighting) {
         v_colour = clamp(a_colour, 0.0, 1.0);
         return;
@@ -193,10 +206,12 @@ precision highp float;
 uniform bool u_texturing;
 uniform sampler2D u_sampler;
 varying vec4 v_colour;
-varying vec2 v_texcoord;
+varying vec4 v_other_colour;
+varying vec3 v_texcoord;
 void main()
 {
-    gl_FragColor = u_texturing ? v_colour * texture2D(u_sampler, v_texcoord) : v_colour;
+    vec4 colour = v_texcoord.z < 0.0 ? v_other_colour : v_colour;
+    gl_FragColor = u_texturing ? colour * texture2D(u_sampler, v_texcoord.xy) : colour;
 }
 )";
 
@@ -276,11 +291,89 @@ void read_element(const ClientArray& array, uint32_t index, const float fill[4],
         out[k] = k < array.size ? element[k] : fill[k];
 }
 
-// The scene's textured triangles are its screen-aligned quads. Each vertex goes where the
-// desktop rasteriser's 1/256-pixel grid puts it, to the pixel boundary below the first pixel
-// centre it covers, and its colour becomes the one the triangle's colour plane has there:
-// every pixel then gets the coverage, the texel and the colour it gets on the desktop, on
-// whatever grid this browser's rasteriser uses. The positions go to the shader as they are.
+// A vertex of a screen triangle as the desktop rasteriser sees it.
+struct ScreenVertex {
+    float window[2]; // window coordinates, y up
+    float depth;     // normalised device z
+    float colour[4]; // clamped, as GL clamps a vertex's colour
+    float texcoord[4];
+};
+
+// An affine function over the window, as GL interpolates across a triangle: value at `p`
+// from its values at three vertices.
+struct Plane {
+    float at_origin, per_x, per_y;
+    float origin[2];
+
+    float operator()(const float p[2]) const
+    {
+        return at_origin + per_x * (p[0] - origin[0]) + per_y * (p[1] - origin[1]);
+    }
+};
+
+Plane plane_through(const ScreenVertex* const v[3], float value0, float value1, float value2,
+                    float area)
+{
+    const float ax = v[1]->window[0] - v[0]->window[0], ay = v[1]->window[1] - v[0]->window[1];
+    const float bx = v[2]->window[0] - v[0]->window[0], by = v[2]->window[1] - v[0]->window[1];
+    const float d1 = value1 - value0, d2 = value2 - value0;
+    return {value0,
+            (d1 * by - d2 * ay) / area,
+            (ax * d2 - bx * d1) / area,
+            {v[0]->window[0], v[0]->window[1]}};
+}
+
+float area_of(const ScreenVertex* const v[3])
+{
+    const float ax = v[1]->window[0] - v[0]->window[0], ay = v[1]->window[1] - v[0]->window[1];
+    const float bx = v[2]->window[0] - v[0]->window[0], by = v[2]->window[1] - v[0]->window[1];
+    return ax * by - bx * ay;
+}
+
+ScreenVertex screen_vertex(const Matrix& mvp, uint32_t index)
+{
+    const float origin[4] = {0, 0, 0, 1};
+    const float half_width = 0.5f * ff.viewport[0];
+    const float half_height = 0.5f * ff.viewport[1];
+    ScreenVertex vertex;
+    float position[4];
+    read_element(ff.arrays[ATTRIBUTE_POSITION], index, origin, position);
+    float clip[4];
+    for (int row = 0; row < 4; row++)
+        clip[row] = at(mvp, row, 0) * position[0] + at(mvp, row, 1) * position[1] +
+                    at(mvp, row, 2) * position[2] + at(mvp, row, 3) * position[3];
+    // Screen quads lie in front of the eye; anything else would not be one.
+    const float w = clip[3] > 0.0f ? clip[3] : 1.0f;
+    vertex.window[0] = clip[0] / w * half_width + half_width;
+    vertex.window[1] = clip[1] / w * half_height + half_height;
+    vertex.depth = clip[2] / w;
+    if (ff.arrays[ATTRIBUTE_COLOUR].enabled)
+        read_element(ff.arrays[ATTRIBUTE_COLOUR], index, origin, vertex.colour);
+    else
+        std::memcpy(vertex.colour, ff.colour, sizeof ff.colour);
+    for (float& channel : vertex.colour)
+        channel = std::fmin(std::fmax(channel, 0.0f), 1.0f);
+    if (ff.arrays[ATTRIBUTE_TEXCOORD].enabled)
+        read_element(ff.arrays[ATTRIBUTE_TEXCOORD], index, origin, vertex.texcoord);
+    else
+        std::memcpy(vertex.texcoord, origin, sizeof origin);
+    return vertex;
+}
+
+// Where a vertex goes: the pixel boundary below the first pixel centre at or above its place
+// on the 1/256-pixel grid.
+float pixel_boundary(float window)
+{
+    return std::ceil(std::floor(window * 256.0f + 0.5f) / 256.0f - 0.5f);
+}
+
+// The scene's textured triangles are its screen-aligned quads. Each vertex goes to the pixel
+// boundary that the desktop rasteriser's grid gives it, and carries its triangle's colour
+// plane along (the plane's values where it now lies), so that every pixel gets the coverage,
+// the texel and the colour it gets on the desktop, on whatever grid this browser's rasteriser
+// uses. A quad's two triangles also carry each other's plane and the edge function of their
+// shared diagonal where it was, so that a pixel next to it takes the colour of the triangle
+// the desktop gives it to. The positions go to the shader as they are.
 void draw_screen_triangles(GLsizei count, const uint16_t* list)
 {
     static float placed[MAX_SCREEN_VERTICES * SCREEN_VERTEX_FLOATS];
@@ -288,73 +381,73 @@ void draw_screen_triangles(GLsizei count, const uint16_t* list)
         multiply(ff.projection.levels[ff.projection.top], ff.modelview.levels[ff.modelview.top]);
     const float half_width = 0.5f * ff.viewport[0];
     const float half_height = 0.5f * ff.viewport[1];
-    const float origin[4] = {0, 0, 0, 1};
+    ScreenVertex vertices[MAX_SCREEN_VERTICES];
+    for (GLsizei k = 0; k < count; k++)
+        vertices[k] = screen_vertex(mvp, list[k]);
+    // Triangles a b c and c d a: a quad split along a-c, as the scene draws every one.
+    const bool quad = count == 6 && list[3] == list[2] && list[5] == list[0];
+
     uint32_t written = 0;
     for (GLsizei first = 0; first + 3 <= count; first += 3) {
-        float window[3][2];
-        float colour[3][4];
-        float texcoord[3][4];
-        float depth[3];
-        bool behind = false;
-        for (int v = 0; v < 3; v++) {
-            const uint32_t index = list[first + v];
-            float position[4];
-            read_element(ff.arrays[ATTRIBUTE_POSITION], index, origin, position);
-            float clip[4];
-            for (int row = 0; row < 4; row++)
-                clip[row] = at(mvp, row, 0) * position[0] + at(mvp, row, 1) * position[1] +
-                            at(mvp, row, 2) * position[2] + at(mvp, row, 3) * position[3];
-            if (clip[3] <= 0.0f) behind = true;
-            window[v][0] = clip[0] / clip[3] * half_width + half_width;
-            window[v][1] = clip[1] / clip[3] * half_height + half_height;
-            depth[v] = clip[2] / clip[3];
-            if (ff.arrays[ATTRIBUTE_COLOUR].enabled)
-                read_element(ff.arrays[ATTRIBUTE_COLOUR], index, origin, colour[v]);
-            else
-                std::memcpy(colour[v], ff.colour, sizeof ff.colour);
-            for (float& channel : colour[v])
-                channel = std::fmin(std::fmax(channel, 0.0f), 1.0f); // as GL clamps a vertex's
-            if (ff.arrays[ATTRIBUTE_TEXCOORD].enabled)
-                read_element(ff.arrays[ATTRIBUTE_TEXCOORD], index, origin, texcoord[v]);
-            else
-                std::memcpy(texcoord[v], origin, sizeof origin);
+        const ScreenVertex* const own[3] = {&vertices[first], &vertices[first + 1],
+                                            &vertices[first + 2]};
+        const float area = area_of(own);
+        if (area == 0.0f) continue; // nothing of it is drawn
+        Plane colour[4];
+        for (int k = 0; k < 4; k++)
+            colour[k] =
+                plane_through(own, own[0]->colour[k], own[1]->colour[k], own[2]->colour[k], area);
+        Plane other[4] = {colour[0], colour[1], colour[2], colour[3]};
+        Plane side = {1.0f, 0.0f, 0.0f, {0.0f, 0.0f}};
+        if (quad) {
+            const GLsizei other_first = first == 0 ? 3 : 0;
+            const ScreenVertex* const next[3] = {&vertices[other_first], &vertices[other_first + 1],
+                                                 &vertices[other_first + 2]};
+            const float other_area = area_of(next);
+            if (other_area != 0.0f) {
+                for (int k = 0; k < 4; k++)
+                    other[k] = plane_through(next, next[0]->colour[k], next[1]->colour[k],
+                                             next[2]->colour[k], other_area);
+                // Positive on this triangle's side of the diagonal a-c, through its corner b
+                // (the middle vertex of either triangle).
+                const ScreenVertex* const a = &vertices[0];
+                const ScreenVertex* const c = &vertices[2];
+                const float dx = c->window[0] - a->window[0], dy = c->window[1] - a->window[1];
+                const float corner_x = own[1]->window[0] - a->window[0];
+                const float corner_y = own[1]->window[1] - a->window[1];
+                const float sign = dx * corner_y - dy * corner_x < 0.0f ? -1.0f : 1.0f;
+                side = {0.0f, -dy * sign, dx * sign, {a->window[0], a->window[1]}};
+            }
         }
-        const float ax = window[1][0] - window[0][0], ay = window[1][1] - window[0][1];
-        const float bx = window[2][0] - window[0][0], by = window[2][1] - window[0][1];
-        const float area = ax * by - bx * ay;
-        if (behind || area == 0.0f) continue; // nothing of it is drawn
         for (int v = 0; v < 3; v++) {
             float* out = placed + SCREEN_VERTEX_FLOATS * written++;
-            float moved[2];
-            for (int axis = 0; axis < 2; axis++) {
-                const float on_grid = std::floor(window[v][axis] * 256.0f + 0.5f) / 256.0f;
-                moved[axis] = std::ceil(on_grid - 0.5f);
-            }
+            const float moved[2] = {pixel_boundary(own[v]->window[0]),
+                                    pixel_boundary(own[v]->window[1])};
             out[0] = moved[0] / half_width - 1.0f;
             out[1] = moved[1] / half_height - 1.0f;
-            out[2] = depth[v];
+            out[2] = own[v]->depth;
             out[3] = 1.0f;
-            const float dx = moved[0] - window[0][0], dy = moved[1] - window[0][1];
             for (int k = 0; k < 4; k++) {
-                const float c1 = colour[1][k] - colour[0][k], c2 = colour[2][k] - colour[0][k];
-                const float per_x = (c1 * by - c2 * ay) / area;
-                const float per_y = (ax * c2 - bx * c1) / area;
-                out[4 + k] = colour[0][k] + per_x * dx + per_y * dy;
+                out[4 + k] = colour[k](moved);
+                out[8 + k] = other[k](moved);
             }
-            out[8] = texcoord[v][0];
-            out[9] = texcoord[v][1];
+            out[12] = own[v]->texcoord[0];
+            out[13] = own[v]->texcoord[1];
+            out[14] = side(moved);
         }
     }
     if (written == 0) return;
     apply_state(GL_TRIANGLES);
     emscripten_glUniformMatrix4fv(ff.u_mvp, 1, GL_FALSE, IDENTITY.m);
     emscripten_glUniform1i(ff.u_placed, 1);
-    const ClientArray saved[ATTRIBUTES] = {ff.arrays[0], ff.arrays[1], ff.arrays[2], ff.arrays[3]};
+    ClientArray saved[ATTRIBUTES];
+    std::memcpy(saved, ff.arrays, sizeof saved);
     constexpr GLsizei STRIDE = SCREEN_VERTEX_FLOATS * sizeof(float);
     ff.arrays[ATTRIBUTE_POSITION] = {true, 4, STRIDE, placed};
     ff.arrays[ATTRIBUTE_COLOUR] = {true, 4, STRIDE, placed + 4};
+    ff.arrays[ATTRIBUTE_OTHER_COLOUR] = {true, 4, STRIDE, placed + 8};
     ff.arrays[ATTRIBUTE_NORMAL].enabled = false;
-    ff.arrays[ATTRIBUTE_TEXCOORD] = {true, 2, STRIDE, placed + 8};
+    ff.arrays[ATTRIBUTE_TEXCOORD] = {true, 3, STRIDE, placed + 12};
     upload_arrays(written);
     std::memcpy(ff.arrays, saved, sizeof saved);
     emscripten_glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(written));
@@ -387,6 +480,7 @@ void init_fixed_function()
     emscripten_glBindAttribLocation(ff.program, ATTRIBUTE_COLOUR, "a_colour");
     emscripten_glBindAttribLocation(ff.program, ATTRIBUTE_NORMAL, "a_normal");
     emscripten_glBindAttribLocation(ff.program, ATTRIBUTE_TEXCOORD, "a_texcoord");
+    emscripten_glBindAttribLocation(ff.program, ATTRIBUTE_OTHER_COLOUR, "a_other_colour");
     emscripten_glLinkProgram(ff.program);
     emscripten_glUseProgram(ff.program);
     ff.u_mvp = emscripten_glGetUniformLocation(ff.program, "u_mvp");
@@ -751,7 +845,8 @@ void glVertex3f(GLfloat x, GLfloat y, GLfloat z)
 void glEnd()
 {
     if (ff.immediate_count == 0) return;
-    const ClientArray saved[ATTRIBUTES] = {ff.arrays[0], ff.arrays[1], ff.arrays[2], ff.arrays[3]};
+    ClientArray saved[ATTRIBUTES];
+    std::memcpy(saved, ff.arrays, sizeof saved);
     constexpr GLsizei STRIDE = 7 * sizeof(float);
     ff.arrays[ATTRIBUTE_POSITION] = {true, 3, STRIDE, ff.immediate};
     ff.arrays[ATTRIBUTE_COLOUR] = {true, 4, STRIDE, ff.immediate + 3};
