@@ -384,6 +384,7 @@ const intro_page = (() => {
     return {
         load, fail, still, recording_part, stats, fetch_stats,
         get state() { return state; },
+        get sound() { return audio !== null ? audio.state : 'off'; },
         get recorded() { return recorded; },
     };
 })();
