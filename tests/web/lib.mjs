@@ -22,6 +22,8 @@ export const RENDER = process.env.INTRO_RENDER;
 
 export const CHROMIUM = '/usr/bin/chromium';
 export const FIREFOX = '/usr/bin/firefox-esr';
+// The browser the tests run in: Chromium unless INTRO_WEB_BROWSER says firefox.
+export const BROWSER = process.env.INTRO_WEB_BROWSER === 'firefox' ? 'firefox' : 'chromium';
 
 export const run = promisify(execFile);
 
@@ -37,13 +39,13 @@ function chromium_args() {
     return args;
 }
 
-export async function launch(kind = 'chromium') {
-    if (kind === 'firefox') {
+export async function launch() {
+    if (BROWSER === 'firefox') {
         // Headless Firefox offers no WebGL here: it runs in a window on the X display the
         // test gives it, with its sound on the sound server the test starts.
         return puppeteer.launch({browser: 'firefox', executablePath: FIREFOX, headless: false,
-                                 args: ['--width=1280', '--height=900'],
-                                 extraPrefsFirefox: {'media.autoplay.default': 1}});
+                                 args: ['--width=1300', '--height=1000'],
+                                 defaultViewport: {width: 1280, height: 900}});
     }
     return puppeteer.launch({executablePath: CHROMIUM, headless: true, args: chromium_args(),
                              defaultViewport: {width: 1280, height: 900}});
@@ -88,7 +90,7 @@ export function temporary_folder() {
 export function missing() {
     for (const [what, path] of [['the page (bash scripts/web.sh builds it)', PAGE],
                                 ['intro-capture', CAPTURE], ['intro-render', RENDER],
-                                ['Chromium', CHROMIUM]])
+                                BROWSER === 'firefox' ? ['Firefox ESR', FIREFOX] : ['Chromium', CHROMIUM]])
         if (!path || !existsSync(path)) return what;
     return null;
 }
