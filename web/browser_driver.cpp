@@ -209,10 +209,12 @@ EMSCRIPTEN_KEEPALIVE uint32_t web_audio_block_frames()
     return AUDIO_BLOCK_FRAMES;
 }
 
-// Waits for the GL work of the frame just composed; the page's measurements ask for it.
+// Waits until the GL work of the frame just composed is done, for the page's measurements:
+// reading back a pixel waits for the drawing, where a browser may return from glFinish at once.
 EMSCRIPTEN_KEEPALIVE void web_finish()
 {
-    glFinish();
+    uint8_t pixel[4];
+    glReadPixels(0, 0, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, pixel);
 }
 
 // Test mode: composes every frame up to frame n, as intro-capture does for a still.
