@@ -5,7 +5,8 @@
 //
 // With ?test in its address the page composes frames offline for the tests instead
 // (intro_page.still); with ?record=S it keeps the first S seconds of the sound it plays
-// (intro_page.recording).
+// (intro_page.recording_part); ?main-thread-sound takes the way without an audio worklet
+// that a page which is no secure context must take.
 'use strict';
 
 const intro_page = (() => {
@@ -187,6 +188,13 @@ const intro_page = (() => {
         const frames = out.length;
         const left = out.getChannelData(0);
         const right = out.getChannelData(1);
+        // A block asked for after its time to play has come, or one never asked for; counted
+        // while the music plays.
+        const late = event.playbackTime < audio.currentTime;
+        const skipped = next_block_time !== null && event.playbackTime > next_block_time + 0.5 / RATE
+                            ? Math.round((event.playbackTime - next_block_time) * RATE / frames)
+                            : 0;
+        next_block_time = event.playbackTime + frames / RATE;
         const begun = performance.now();
         const block = intro._web_render_audio(frames);
         const spent = performance.now() - begun;
@@ -203,10 +211,8 @@ const intro_page = (() => {
         stats.audio_ms += spent;
         stats.audio_frames += frames;
         stats.blocks++;
-        if (event.playbackTime < audio.currentTime) stats.late_blocks++;
-        if (next_block_time !== null && event.playbackTime > next_block_time + 0.5 / RATE)
-            stats.missing_blocks += Math.round((event.playbackTime - next_block_time) * RATE / frames);
-        next_block_time = event.playbackTime + frames / RATE;
+        if (late) stats.late_blocks++;
+        stats.missing_blocks += skipped;
         if (recording !== null && recorded < recording.length) {
             for (let i = 0; i < frames && recorded < recording.length; i++) {
                 recording[recorded++] = left[i];
@@ -235,7 +241,7 @@ const intro_page = (() => {
         }
         audio.resume().catch(() => {});
         try {
-            if (audio.audioWorklet) await start_worklet_sound();
+            if (audio.audioWorklet && !query.has('main-thread-sound')) await start_worklet_sound();
             else start_main_thread_sound();
         } catch (error) {
             audio.close().catch(() => {});

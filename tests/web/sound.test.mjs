@@ -2,7 +2,8 @@
 // its audio worklet hands to Web Audio after a click, and every sample is the same float as
 // intro-render's rendering of the built-in module. Played on to 60 s, no block of the audio
 // callback comes late or goes missing, and the picture follows the music (the scroller has
-// started once the song has reached order position 2, at 9.5 s).
+// started once the song has reached order position 2, at 9.5 s). The way without a worklet,
+// for pages that are no secure context, plays the same samples for the first 20 s.
 import assert from 'node:assert/strict';
 import {readFileSync} from 'node:fs';
 import {join} from 'node:path';
@@ -31,12 +32,36 @@ after(async () => {
 
 const wait = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
-test('the page plays intro-render\'s samples without a dropout', {skip: absent ? `no ${absent}` : false,
-                                                               timeout: 240000}, async (t) => {
+async function reference_samples() {
     const reference = join(temporary.folder, 'music.f32');
     await run(RENDER, ['--seconds', String(RECORDED_SECONDS), '--out', reference]);
-    const expected = new Uint32Array(new Uint8Array(readFileSync(reference)).buffer);
+    return new Uint32Array(new Uint8Array(readFileSync(reference)).buffer);
+}
 
+// The page's recording, once complete, as the bits of its floats.
+async function recording(page, floats) {
+    await page.waitForFunction((count) => intro_page.recorded === count,
+                               {timeout: 60000, polling: 500}, floats);
+    const parts = [];
+    const PART = 1 << 20;
+    for (let first = 0; first < floats; first += PART) {
+        const encoded = await page.evaluate((from, count) => intro_page.recording_part(from, count),
+                                            first, PART);
+        parts.push(Buffer.from(encoded, 'base64'));
+    }
+    return new Uint32Array(new Uint8Array(Buffer.concat(parts)).buffer);
+}
+
+function first_difference(recorded, expected) {
+    assert.equal(recorded.length, expected.length);
+    for (let i = 0; i < expected.length; i++)
+        if (recorded[i] !== expected[i]) return `sample ${i >> 1} (${i & 1 ? 'right' : 'left'}) differs`;
+    return null;
+}
+
+test('the page plays intro-render\'s samples without a dropout', {skip: absent ? `no ${absent}` : false,
+                                                               timeout: 240000}, async (t) => {
+    const expected = await reference_samples();
     const {page, printed} = await open_page(browser, `${page_url()}?record=${RECORDED_SECONDS}`);
     const box = await page.$eval('#picture', (e) => e.getBoundingClientRect().toJSON());
     await page.mouse.click(box.x + 512, box.y + 384);
@@ -66,23 +91,7 @@ test('the page plays intro-render\'s samples without a dropout', {skip: absent ?
                                clip: {x: box.x, y: box.y, width: 1024, height: 768}});
     }
 
-    await page.waitForFunction((floats) => intro_page.recorded === floats,
-                               {timeout: 60000, polling: 500}, expected.length);
-    const parts = [];
-    const PART = 1 << 20;
-    for (let first = 0; first < expected.length; first += PART) {
-        const encoded = await page.evaluate((from, count) => intro_page.recording_part(from, count),
-                                            first, PART);
-        parts.push(Buffer.from(encoded, 'base64'));
-    }
-    const joined = Buffer.concat(parts);
-    const recorded = new Uint32Array(new Uint8Array(joined).buffer);
-    assert.equal(recorded.length, expected.length);
-    let first_difference = -1;
-    for (let i = 0; i < expected.length && first_difference < 0; i++)
-        if (recorded[i] !== expected[i]) first_difference = i;
-    assert.equal(first_difference, -1,
-                 `sample ${first_difference >> 1} (${first_difference & 1 ? 'right' : 'left'}) differs`);
+    assert.equal(first_difference(await recording(page, expected.length), expected), null);
     t.diagnostic(`${expected.length / 2} frames, every sample the same as intro-render's`);
 
     await page.waitForFunction(async (frames) => (await intro_page.fetch_stats()).audio_frames >= frames,
@@ -94,4 +103,24 @@ test('the page plays intro-render\'s samples without a dropout', {skip: absent ?
     assert.equal(stats.missing_blocks, 0, 'blocks went missing');
     await page.close();
     assert.deepEqual(printed, []);
+});
+
+test('without an audio worklet the page plays the same samples', {skip: absent ? `no ${absent}` : false,
+                                                                timeout: 120000}, async () => {
+    const expected = await reference_samples();
+    const {page, printed} = await open_page(browser,
+                                            `${page_url()}?record=${RECORDED_SECONDS}&main-thread-sound`);
+    await page.mouse.click(300, 300);
+    await page.waitForFunction(() => intro_page.state === 'running', {timeout: 10000});
+    // The counts first: handing the recording over holds up the page's thread for a moment,
+    // which this way's blocks would feel.
+    await page.waitForFunction((count) => intro_page.recorded === count,
+                               {timeout: 60000, polling: 500}, expected.length);
+    const stats = await page.evaluate(async () => intro_page.fetch_stats());
+    assert.equal(stats.audio_path, 'main thread');
+    assert.equal(stats.late_blocks + stats.missing_blocks, 0, 'blocks came late or went missing');
+    assert.equal(first_difference(await recording(page, expected.length), expected), null);
+    await page.close();
+    // The browser's own word that this way is the old one is all it prints.
+    assert.deepEqual(printed.filter((line) => !/ScriptProcessorNode is deprecated/.test(line)), []);
 });
