@@ -1,7 +1,9 @@
-// The intro in a web page: the picture's driver on the browser's frame callback and Web
-// Audio. The page's script calls in here: once at start-up, once for every frame, and for
-// every block of sound that Web Audio asks for; the Player is advanced only there, and the
-// picture reads its order position once per frame, as on the desktop.
+// The intro in a web page: the picture's driver on the browser's frame callback. The page's
+// script calls in here once at start-up and once for every frame. The music plays in the
+// page's audio worklet from a WebAssembly module of the engine alone (audio_engine.cpp), whose
+// Player is the one advanced; its order position comes back here, into the picture's Player,
+// which the picture reads once per frame as on the desktop. Where no worklet is to be had the
+// page plays this module's own Player instead, a block at a time as Web Audio asks.
 //
 // The page's test mode drives the same picture offline, as intro-capture does: frame n at
 // n / 60 s, with the music rendered up to that time before it is composed.
@@ -24,7 +26,8 @@ std::atomic<Player*> active_player{nullptr};
 
 namespace {
 
-// Frames of sound rendered per call; Web Audio asks for blocks of this size.
+// Frames of sound rendered at a time: the blocks the page asks Web Audio for when it plays
+// the music from here, and the steps of the offline music.
 constexpr uint32_t AUDIO_BLOCK_FRAMES = 4096;
 constexpr uint32_t OFFLINE_FPS = 60;
 // The still shown until the viewer starts the intro: its first scene, the welcome page typed
@@ -121,7 +124,8 @@ bool sound_stream_is_playing()
     return intro.playing;
 }
 
-// From here on every block Web Audio asks for is rendered by the Player.
+// The music starts: the page tells its worklet to play, or from here on renders every block
+// Web Audio asks for with this module's Player.
 void sound_stream_start()
 {
     if (!intro.previewing) intro.playing = true;

@@ -94,6 +94,32 @@ describe('the keys and the canvas size', {skip: absent ? `no ${absent}` : false}
         assert.deepEqual(printed, []);
     });
 
+    test('a tab hidden and shown again goes on, the music at its own pace', async () => {
+        const {page, printed} = await open_page(browser, page_url());
+        await page.mouse.click(300, 300);
+        await page.waitForFunction(() => intro_page.stats.frames > 30, {timeout: 20000});
+        const other = await browser.newPage();
+        await other.bringToFront();
+        await page.waitForFunction(() => document.visibilityState === 'hidden', {timeout: 5000});
+        const before = await page.evaluate(async () => ({...(await intro_page.fetch_stats()),
+                                                         now: performance.now()}));
+        await wait(3000);
+        const hidden = await page.evaluate(async () => ({...(await intro_page.fetch_stats()),
+                                                         now: performance.now()}));
+        await page.bringToFront();
+        await other.close();
+        await page.waitForFunction((frames) => intro_page.stats.frames > frames + 30,
+                                   {timeout: 10000}, hidden.frames);
+        // No frames while hidden; the music played on meanwhile, in step with the clock.
+        assert.ok(hidden.frames - before.frames <= 2, `${hidden.frames - before.frames} frames hidden`);
+        const played = (hidden.audio_frames - before.audio_frames) / 48000;
+        const elapsed = (hidden.now - before.now) / 1000;
+        assert.ok(Math.abs(played - elapsed) < 0.5, `${played} s of music in ${elapsed} s`);
+        assert.equal(await page.evaluate(() => intro_page.state), 'running');
+        await page.close();
+        assert.deepEqual(printed, []);
+    });
+
     test('F11 toggles full screen, Escape leaves it and then ends the intro', async () => {
         const {page, printed} = await open_page(browser, page_url());
         await page.keyboard.press('Enter'); // any key starts it too
@@ -102,6 +128,11 @@ describe('the keys and the canvas size', {skip: absent ? `no ${absent}` : false}
         await page.keyboard.press('F11');
         await page.waitForFunction(() => document.fullscreenElement?.id === 'screen',
                                    {timeout: 5000});
+        // The picture is fitted once the change of mode has been announced.
+        await page.waitForFunction(() => {
+            const box = document.getElementById('picture').getBoundingClientRect();
+            return Math.abs(box.width - innerWidth) < 1 || Math.abs(box.height - innerHeight) < 1;
+        }, {timeout: 5000}).catch(() => {});
         const [width, height] = await canvas_size(page);
         const screen = await page.evaluate(() => [innerWidth, innerHeight]);
         // Scaled to fit, 4:3 kept: one side fills the screen, the other leaves black bars.
