@@ -72,6 +72,7 @@ const intro_page = (() => {
                 this.playing = false;
                 this.position = -1;
                 this.next_frame = -1;
+                this.late_ms = settings.late_ms;
                 this.stats = {blocks: 0, late_blocks: 0, missing_blocks: 0, audio_ms: 0,
                               audio_frames: 0, timed: !!globalThis.performance};
                 this.recording = settings.record_floats > 0 ? new Float32Array(settings.record_floats) : null;
@@ -106,8 +107,9 @@ const intro_page = (() => {
                 stats.blocks++;
                 stats.audio_ms += spent;
                 stats.audio_frames += frames;
-                // A block that took longer than it lasts, or quanta the browser never asked for.
-                if (spent > 1000 * frames / sampleRate) stats.late_blocks++;
+                // A block that took longer than the browser's margin between the worklet and
+                // the device, or quanta the browser never asked for.
+                if (spent > this.late_ms) stats.late_blocks++;
                 if (this.next_frame >= 0 && currentFrame !== this.next_frame)
                     stats.missing_blocks += Math.max(1, Math.round((currentFrame - this.next_frame) / frames));
                 this.next_frame = currentFrame + frames;
@@ -160,7 +162,8 @@ const intro_page = (() => {
         const node = new AudioWorkletNode(audio, 'intro-sound', {
             numberOfInputs: 0, numberOfOutputs: 1, outputChannelCount: [2],
             processorOptions: {wasm: decode_base64(INTRO_AUDIO_WASM),
-                               record_floats: 2 * Math.round(record_seconds * RATE)},
+                               record_floats: 2 * Math.round(record_seconds * RATE),
+                               late_ms: 1000 * (audio.baseLatency || 0.01)},
         });
         await new Promise((resolve, reject) => {
             node.port.onmessage = (event) => {
@@ -297,8 +300,10 @@ const intro_page = (() => {
         audio = null;
     }
 
-    // The worklet's measurements, fetched into stats.
+    // The worklet's measurements, fetched into stats, and the browser's own count of the
+    // times its output ran dry, where it keeps one.
     function fetch_stats() {
+        if (audio !== null && audio.playbackStats) stats.underruns = audio.playbackStats.underrunEvents;
         if (sound_node === null || play_music === null) return Promise.resolve(stats);
         return new Promise((resolve) => {
             const previous = sound_node.port.onmessage;

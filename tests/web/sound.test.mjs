@@ -1,7 +1,8 @@
 // The music in the browser is intro-render's: the page records the first 20 s of the sound
 // its audio worklet hands to Web Audio after a click, and every sample is the same float as
 // intro-render's rendering of the built-in module. Played on to 60 s, no block of the audio
-// callback comes late or goes missing, and the picture follows the music (the scroller has
+// callback comes late or goes missing, the browser's output never runs dry where it counts
+// that, and the picture follows the music (the scroller has
 // started once the song has reached order position 2, at 9.5 s). The way without a worklet,
 // for pages that are no secure context, plays the same samples for the first 20 s.
 import assert from 'node:assert/strict';
@@ -98,9 +99,11 @@ test('the page plays intro-render\'s samples without a dropout', {skip: absent ?
                                {timeout: 120000, polling: 1000}, PLAYED_SECONDS * RATE);
     const stats = await page.evaluate(async () => intro_page.fetch_stats());
     t.diagnostic(`${stats.blocks} blocks in ${(stats.audio_frames / RATE).toFixed(1)} s of sound: ` +
-                 `${stats.late_blocks} late, ${stats.missing_blocks} missing`);
+                 `${stats.late_blocks} late, ${stats.missing_blocks} missing` +
+                 (stats.underruns !== undefined ? `, ${stats.underruns} underruns of the output` : ''));
     assert.equal(stats.late_blocks, 0, 'blocks came late');
     assert.equal(stats.missing_blocks, 0, 'blocks went missing');
+    if (stats.underruns !== undefined) assert.equal(stats.underruns, 0, 'the output ran dry');
     await page.close();
     assert.deepEqual(printed, []);
 });
