@@ -38,7 +38,8 @@ async function frames(browser, query) {
 }
 
 // The worklet's engine on the page's own thread: milliseconds per second of audio, from the
-// difference between rendering 60 s and 600 s in Web Audio's 128-frame blocks.
+// difference between rendering 60 s and 600 s in Web Audio's 128-frame blocks (the median of
+// five), as the native figure below.
 async function page_audio(browser) {
     const {page} = await open_page(browser, `${page_url()}?test`);
     const result = await page.evaluate(async () => {
@@ -54,26 +55,28 @@ async function page_audio(browser) {
             return performance.now() - begun;
         };
         const runs = [];
-        for (let i = 0; i < 3; i++) runs.push((await cost(600)) - (await cost(60)));
+        for (let i = 0; i < 5; i++) runs.push((await cost(600)) - (await cost(60)));
         runs.sort((a, b) => a - b);
-        return runs[1] / 540;
+        return runs[2] / 540;
     });
     await page.close();
     return result;
 }
 
+// intro-render's user CPU time, which leaves out the kernel's time to store the file.
 async function native_audio() {
     const out = '/dev/shm/intro-web-measure.f32';
     const cost = async (audio_seconds) => {
-        const begun = performance.now();
-        await run(RENDER, ['--seconds', String(audio_seconds), '--out', out]);
-        return performance.now() - begun;
+        const {stdout} = await run('bash', ['-c', '"$0" --seconds "$1" --out "$2" >/dev/null; times',
+                                            RENDER, String(audio_seconds), out]);
+        const [minutes, seconds] = stdout.trim().split('\n')[1].split(' ')[0].split(/[ms]/);
+        return 1000 * (60 * Number(minutes) + Number(seconds));
     };
     const runs = [];
-    for (let i = 0; i < 3; i++) runs.push((await cost(600)) - (await cost(60)));
+    for (let i = 0; i < 5; i++) runs.push((await cost(600)) - (await cost(60)));
     await run('rm', ['-f', out]);
     runs.sort((a, b) => a - b);
-    return runs[1] / 540;
+    return runs[2] / 540;
 }
 
 const browser = await launch();
