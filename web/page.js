@@ -166,6 +166,8 @@ const intro_page = (() => {
                                late_ms: 1000 * (audio.baseLatency || 0.01)},
         });
         await new Promise((resolve, reject) => {
+            // A worklet that never answers leaves the intro silent rather than unstarted.
+            setTimeout(() => reject(new Error('the audio worklet does not answer')), 10000);
             node.port.onmessage = (event) => {
                 const message = event.data;
                 if (message.ready === true) resolve();
