@@ -6,7 +6,9 @@
 find_package(OpenGL QUIET COMPONENTS OpenGL EGL)
 set(INTRO_PICTURE OFF)
 set(INTRO_CAPTURE OFF)
-if(NOT OpenGL_OpenGL_FOUND OR NOT OPENGL_GLU_FOUND)
+if(EMSCRIPTEN)
+    set(INTRO_PICTURE ON) # drawn through the page's own GL layer
+elseif(NOT OpenGL_OpenGL_FOUND OR NOT OPENGL_GLU_FOUND)
     if(INTRO_PROGRAM)
         message(FATAL_ERROR "The intro needs OpenGL and GLU (libgl-dev, libglu1-mesa-dev)")
     endif()

@@ -286,6 +286,7 @@ struct Player {
 
 // order_position is stored by the audio thread and read by the window thread;
 // it is always accessed whole, with relaxed ordering.
+#if defined(__cpp_lib_atomic_ref)
 inline uint16_t load_order_position(const Player& player)
 {
     return std::atomic_ref<uint16_t>(const_cast<uint16_t&>(player.order_position))
@@ -296,3 +297,15 @@ inline void store_order_position(Player& player, uint16_t position)
 {
     std::atomic_ref<uint16_t>(player.order_position).store(position, std::memory_order_relaxed);
 }
+#else
+// The browser build's C++ library has no atomic_ref; the compiler's builtins do the same.
+inline uint16_t load_order_position(const Player& player)
+{
+    return __atomic_load_n(&player.order_position, __ATOMIC_RELAXED);
+}
+
+inline void store_order_position(Player& player, uint16_t position)
+{
+    __atomic_store_n(&player.order_position, position, __ATOMIC_RELAXED);
+}
+#endif

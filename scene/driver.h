@@ -1,8 +1,9 @@
 // The seam between the picture and the program that drives it. The picture calls these and
 // defines none of them; every driver defines all of them in one source file of its own, which
 // is compiled into its executable and nowhere else (app/live_driver.cpp for the intro,
-// tools/intro_capture/offline.cpp for the capture, tests/support/scene_driver.cpp for the
-// picture's tests). Two drivers in one program define everything twice and fail to link.
+// tools/intro_capture/offline.cpp for the capture, web/browser_driver.cpp for the browser page,
+// tests/support/scene_driver.cpp for the picture's tests). Two drivers in one program define
+// everything twice and fail to link.
 //
 // A driver makes a GL context current, calls start_scene, loads and starts a Player, hands
 // it to publish_player and then calls compose_frame once per frame.

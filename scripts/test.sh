@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Installs what is missing, checks the formatting, builds everything and runs every test: in a
-# normal build and in a build with AddressSanitizer and UndefinedBehaviorSanitizer, the
-# audio-thread tests under ThreadSanitizer, two minutes of fuzzing, the AArch64 cross build
-# under qemu, and the Debian packages of both architectures, built, checked and installed.
-# Warnings are errors in every build but the packages'.
+# normal build (with the browser build's tests in Chromium and Firefox) and in a build with
+# AddressSanitizer and UndefinedBehaviorSanitizer, the audio-thread tests under
+# ThreadSanitizer, two minutes of fuzzing, the AArch64 cross build under qemu, and the Debian
+# packages of both architectures, built, checked and installed. Warnings are errors in every
+# build but the packages'.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/setup.sh
@@ -18,6 +19,8 @@ run_suite() {
     ctest --test-dir "$dir" --output-on-failure --no-tests=error -j "$(job_count)" --timeout 600
 }
 
+# The browser build's page, which the suite's browser tests load, and their npm packages.
+bash scripts/web.sh --werror --tests
 run_suite "$TEST_BUILD"
 
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:detect_stack_use_after_return=1

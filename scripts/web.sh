@@ -1,0 +1,43 @@
+#!/usr/bin/env bash
+# Builds the intro for the browser with Debian's Emscripten: build/web/intro.html, one file
+# that holds the code, the music, the logo and the font and plays from disk or from any web
+# server. With --tests it also installs the browser tests' npm packages from their lock file.
+# Warnings are errors only with --werror, as the test command asks.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+source scripts/setup.sh
+ensure_packages scripts/packages/run.txt scripts/packages/web.txt
+
+werror=OFF
+tests=false
+for argument in "$@"; do
+    case $argument in
+    --werror) werror=ON ;;
+    --tests) tests=true ;;
+    *)
+        echo "usage: bash scripts/web.sh [--werror] [--tests]" >&2
+        exit 2
+        ;;
+    esac
+done
+
+# The release is checked by make-release built for this machine, in the tree scripts/run.sh
+# builds into.
+host=build/release
+configure "$host" -DINTRO_TESTS=OFF -DINTRO_BENCH=OFF -DINTRO_WERROR=OFF
+cmake --build "$host" -j "$(job_count)" --target make-release
+
+# Emscripten's optimiser needs Debian's node modules, which node 20 does not search itself.
+export NODE_PATH=/usr/share/nodejs EMSDK_PYTHON=/usr/bin/python3
+configure build/web -DCMAKE_TOOLCHAIN_FILE=/usr/share/emscripten/cmake/Modules/Platform/Emscripten.cmake \
+    -DCMAKE_BUILD_TYPE=Release -DINTRO_TESTS=OFF -DINTRO_BENCH=OFF -DINTRO_WERROR=$werror \
+    -DINTRO_HOST_BIN_DIR="$PWD/$host/bin"
+cmake --build build/web -j "$(job_count)" --target intro_page
+echo "build/web/intro.html: $(stat -c %s build/web/intro.html) bytes"
+
+if $tests; then
+    # Debian's npm is a package of its own; other builds of node bring it along.
+    command -v npm >/dev/null || ensure_packages <(echo npm)
+    # puppeteer-core drives the browsers Debian installed; it never downloads one.
+    (cd tests/web && PUPPETEER_SKIP_DOWNLOAD=1 npm ci --no-audit --no-fund --loglevel=error)
+fi

@@ -1,0 +1,34 @@
+# The browser build's tests, driven by puppeteer-core: the page itself, its stills against
+# intro-capture's and its sound against intro-render's, in Debian's Chromium (headless, one
+# test each) and in Firefox ESR (in a window on a private X server with a private sound
+# server, since its headless mode offers no WebGL here: all three in one). The page is built
+# by scripts/web.sh (the test command builds it first); without it, or without the tests'
+# npm packages, the tests are skipped and say what is missing.
+# They check the page, not the native programs: the sanitizer builds leave them out.
+if(NOT TARGET intro-capture OR NOT TARGET intro-render OR INTRO_SANITIZE)
+    return()
+endif()
+
+set(INTRO_WEB_PAGE ${PROJECT_SOURCE_DIR}/build/web/intro.html
+    CACHE FILEPATH "The browser build's page that the browser tests load")
+
+foreach(name page stills sound)
+    add_test(NAME web_${name}
+             COMMAND ${CMAKE_COMMAND} -E env INTRO_WEB_PAGE=${INTRO_WEB_PAGE}
+                     INTRO_CAPTURE=$<TARGET_FILE:intro-capture>
+                     INTRO_RENDER=$<TARGET_FILE:intro-render>
+                     bash ${CMAKE_CURRENT_LIST_DIR}/run.sh ${name}.test.mjs)
+    # Chromium runs a renderer, a GPU process with a software rasteriser and an audio thread.
+    set_tests_properties(web_${name} PROPERTIES LABELS web SKIP_RETURN_CODE 77 PROCESSORS 2
+                                                TIMEOUT 400)
+endforeach()
+add_test(NAME web_firefox
+         COMMAND ${CMAKE_COMMAND} -E env INTRO_WEB_PAGE=${INTRO_WEB_PAGE}
+                 INTRO_CAPTURE=$<TARGET_FILE:intro-capture>
+                 INTRO_RENDER=$<TARGET_FILE:intro-render>
+                 bash ${CMAKE_CURRENT_LIST_DIR}/run.sh --firefox page.test.mjs stills.test.mjs
+                 sound.test.mjs)
+set_tests_properties(web_firefox PROPERTIES LABELS web SKIP_RETURN_CODE 77 PROCESSORS 2
+                                            TIMEOUT 600)
+# The sound must not starve for a moment of a saturated machine.
+set_tests_properties(web_sound web_firefox PROPERTIES RUN_SERIAL TRUE)

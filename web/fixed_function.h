@@ -1,0 +1,6 @@
+// The GL 1.x calls of the picture, drawn on WebGL: the layer defines them itself, so the
+// scene's code builds as it stands.
+#pragma once
+
+// Compiles the layer's program and makes its buffers; once, on the current WebGL context.
+void init_fixed_function();
