@@ -13,6 +13,7 @@
 #include "intro_render.h"
 #include "player/player.h"
 #include "support/module_writer.h"
+#include "support/scratch_test.h"
 
 namespace {
 
@@ -30,21 +31,8 @@ std::string read_file(const std::string& path)
     return text.str();
 }
 
-class RenderTool : public testing::Test {
+class RenderTool : public ScratchTest {
   protected:
-    void SetUp() override
-    {
-        std::string pattern = testing::TempDir() + "intro-render-XXXXXX";
-        std::vector<char> name(pattern.begin(), pattern.end());
-        name.push_back(0);
-        ASSERT_NE(mkdtemp(name.data()), nullptr);
-        dir = name.data();
-    }
-
-    void TearDown() override { std::system(("rm -rf '" + dir + "'").c_str()); }
-
-    std::string path(const std::string& name) const { return dir + "/" + name; }
-
     std::string write(const std::string& name, const Bytes& bytes) const
     {
         std::ofstream out(path(name), std::ios::binary);
@@ -64,8 +52,6 @@ class RenderTool : public testing::Test {
         if (stdout_to.empty()) result.out = read_file(out);
         return result;
     }
-
-    std::string dir;
 };
 
 int line_count(const std::string& text)

@@ -8,24 +8,12 @@
 #include <unistd.h>
 
 #include "release_fixture.h"
+#include "support/scratch_test.h"
 
 namespace {
 
-class MakeRelease : public testing::Test {
+class MakeRelease : public ScratchTest {
   protected:
-    void SetUp() override
-    {
-        std::string pattern = testing::TempDir() + "make-release-XXXXXX";
-        std::vector<char> name(pattern.begin(), pattern.end());
-        name.push_back(0);
-        ASSERT_NE(mkdtemp(name.data()), nullptr);
-        dir = name.data();
-    }
-
-    void TearDown() override { std::system(("rm -rf '" + dir + "'").c_str()); }
-
-    std::string path(const std::string& name) const { return dir + "/" + name; }
-
     // Writes the release with its song and logo, a stale constants file that a refusal must
     // remove, and runs make-release on it.
     ToolRun make(const std::string& text, const Bytes& song, const Bytes& logo) const
@@ -41,8 +29,6 @@ class MakeRelease : public testing::Test {
     }
 
     bool constants_written() const { return access(path("out.cpp").c_str(), F_OK) == 0; }
-
-    std::string dir;
 };
 
 std::string replaced(std::string text, const std::string& from, const std::string& to)

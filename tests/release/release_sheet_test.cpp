@@ -11,25 +11,12 @@
 
 #include "assets/assets.h"
 #include "release_fixture.h"
+#include "support/scratch_test.h"
 
 namespace {
 
-class OtherRelease : public testing::Test {
+class OtherRelease : public ScratchTest {
   protected:
-    void SetUp() override
-    {
-        std::string pattern = testing::TempDir() + "release-sheet-XXXXXX";
-        std::vector<char> name(pattern.begin(), pattern.end());
-        name.push_back(0);
-        ASSERT_NE(mkdtemp(name.data()), nullptr);
-        dir = name.data();
-    }
-
-    void TearDown() override { std::system(("rm -rf '" + dir + "'").c_str()); }
-
-    std::string path(const std::string& name) const { return dir + "/" + name; }
-
-    std::string dir;
 };
 
 struct Switch {

@@ -16,6 +16,7 @@
 #include <thread>
 
 #include "bad_files.h"
+#include "support/scratch_test.h"
 
 namespace {
 
@@ -116,19 +117,8 @@ void expect_outcome(const ToolRun& run)
     EXPECT_EQ(err, "intro-render: " + run.path + ": " + run.reason + "\n");
 }
 
-class BadFiles : public testing::Test {
+class BadFiles : public ScratchTest {
   protected:
-    void SetUp() override
-    {
-        std::string pattern = testing::TempDir() + "intro-bad-files-XXXXXX";
-        std::vector<char> name(pattern.begin(), pattern.end());
-        name.push_back(0);
-        ASSERT_NE(mkdtemp(name.data()), nullptr);
-        dir = name.data();
-    }
-
-    void TearDown() override { std::system(("rm -rf '" + dir + "'").c_str()); }
-
     ToolRun run_for(const std::string& path, const std::string& reason)
     {
         std::string output = dir + "/output-" + std::to_string(outputs++);
@@ -148,7 +138,6 @@ class BadFiles : public testing::Test {
         return runs;
     }
 
-    std::string dir;
     int outputs = 0;
 };
 
