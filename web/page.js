@@ -143,8 +143,8 @@ const intro_page = (() => {
     }
 
     // The worklet's sound, set up before the intro's first frame; resolves once its Player is
-    // loaded, or throws when this browser or page cannot have it.
-    async function start_worklet_sound() {
+    // loaded, or throws when this browser or page cannot have it. `wasm` is the music's module.
+    async function start_worklet_sound(wasm) {
         // From a page opened from disk a blob: address has no origin to load from; a data:
         // address loads everywhere the worklet does.
         const source = `(${sound_processor.toString()})();`;
@@ -161,7 +161,7 @@ const intro_page = (() => {
         }
         const node = new AudioWorkletNode(audio, 'intro-sound', {
             numberOfInputs: 0, numberOfOutputs: 1, outputChannelCount: [2],
-            processorOptions: {wasm: decode_base64(INTRO_AUDIO_WASM),
+            processorOptions: {wasm,
                                record_floats: 2 * Math.round(record_seconds * RATE),
                                late_ms: 1000 * (audio.baseLatency || 0.01)},
         });
@@ -246,7 +246,11 @@ const intro_page = (() => {
         }
         audio.resume().catch(() => {});
         try {
-            if (audio.audioWorklet && !query.has('main-thread-sound')) await start_worklet_sound();
+            // The worklet's module uses WebAssembly's 128-bit vectors; a browser without them
+            // plays the music on the page's thread, whose module goes without.
+            const wasm = decode_base64(INTRO_AUDIO_WASM);
+            if (audio.audioWorklet && !query.has('main-thread-sound') && WebAssembly.validate(wasm))
+                await start_worklet_sound(wasm);
             else start_main_thread_sound();
         } catch (error) {
             audio.close().catch(() => {});
