@@ -178,6 +178,13 @@ void skip_frames(Channel& channel, const Sample& sample, uint32_t count)
     }
 }
 
+#if defined(__wasm_simd128__)
+// WebAssembly's 128-bit vectors: its compiler forms them poorly from the loops below, so the
+// busiest of those are written with them there.
+using Floats = float __attribute__((vector_size(16)));
+using Ints = int32_t __attribute__((vector_size(16)));
+#endif
+
 // Room past the end of a run for the copies that spread_run writes beyond it.
 constexpr uint32_t SPREAD_SLACK = 64;
 
@@ -203,10 +210,15 @@ void spread_run(const int16_t* source, ptrdiff_t direction, uint32_t distance, u
         const int32_t value = *source;
         int32_t* copy = values + at;
         for (uint32_t g = 0; g < (Groups != 0 ? Groups : groups); ++g, copy += 4) {
+#if defined(__wasm_simd128__)
+            const Ints four = {value, value, value, value};
+            std::memcpy(copy, &four, sizeof four);
+#else
             copy[0] = value;
             copy[1] = value;
             copy[2] = value;
             copy[3] = value;
+#endif
         }
         if (next >= count) return;
         at = next;
@@ -554,12 +566,8 @@ template <bool First, uint32_t Channels>
 }
 
 #if defined(__wasm_simd128__)
-// WebAssembly's 128-bit vectors, which its compiler does not form well from the loops above:
-// four frames at a time, each lane doing add_frames's single-precision operations in the same
-// order, so both give the same bits.
-using Floats = float __attribute__((vector_size(16)));
-using Ints = int32_t __attribute__((vector_size(16)));
-
+// With WebAssembly's 128-bit vectors: four frames at a time, each lane doing add_frames's
+// single-precision operations in the same order, so both give the same bits.
 template <bool First, uint32_t Channels>
 void add_fours(MixBlock& block, uint32_t row, uint32_t from, uint32_t to, const Gains* gains)
 {
