@@ -178,6 +178,13 @@ void skip_frames(Channel& channel, const Sample& sample, uint32_t count)
     }
 }
 
+#if defined(__wasm_simd128__)
+// WebAssembly's 128-bit vectors: its compiler forms them poorly from the loops below, so the
+// busiest of those are written with them there.
+using Floats = float __attribute__((vector_size(16)));
+using Ints = int32_t __attribute__((vector_size(16)));
+#endif
+
 // Room past the end of a run for the copies that spread_run writes beyond it.
 constexpr uint32_t SPREAD_SLACK = 64;
 
@@ -203,10 +210,15 @@ void spread_run(const int16_t* source, ptrdiff_t direction, uint32_t distance, u
         const int32_t value = *source;
         int32_t* copy = values + at;
         for (uint32_t g = 0; g < (Groups != 0 ? Groups : groups); ++g, copy += 4) {
+#if defined(__wasm_simd128__)
+            const Ints four = {value, value, value, value};
+            std::memcpy(copy, &four, sizeof four);
+#else
             copy[0] = value;
             copy[1] = value;
             copy[2] = value;
             copy[3] = value;
+#endif
         }
         if (next >= count) return;
         at = next;
@@ -553,13 +565,52 @@ template <bool First, uint32_t Channels>
     add_frames<First, Channels>(block, row, from + groups, to - from - groups, gains);
 }
 
+#if defined(__wasm_simd128__)
+// With WebAssembly's 128-bit vectors: four frames at a time, each lane doing add_frames's
+// single-precision operations in the same order, so both give the same bits.
+template <bool First, uint32_t Channels>
+void add_fours(MixBlock& block, uint32_t row, uint32_t from, uint32_t to, const Gains* gains)
+{
+    Floats left_gains[Channels];
+    Floats right_gains[Channels];
+    for (uint32_t c = 0; c < Channels; ++c) {
+        const Gains g = gains[row + c];
+        left_gains[c] = Floats{g.left, g.left, g.left, g.left};
+        right_gains[c] = Floats{g.right, g.right, g.right, g.right};
+    }
+    const uint32_t fours_end = from + ((to - from) & ~3u);
+    for (uint32_t i = from; i < fours_end; i += 4) {
+        Floats left = {};
+        Floats right = {};
+        if (!First) {
+            std::memcpy(&left, block.left + i, sizeof left);
+            std::memcpy(&right, block.right + i, sizeof right);
+        }
+        for (uint32_t c = 0; c < Channels; ++c) {
+            Ints values;
+            std::memcpy(&values, block.values[row + c] + i, sizeof values);
+            const Floats x = __builtin_convertvector(values, Floats);
+            left += x * left_gains[c];
+            right += x * right_gains[c];
+        }
+        std::memcpy(block.left + i, &left, sizeof left);
+        std::memcpy(block.right + i, &right, sizeof right);
+    }
+    add_frames<First, Channels>(block, row, fours_end, to - fours_end, gains);
+}
+#endif
+
 // The kernels stay functions of their own, so that each loop is compiled as written (and
 // the vectoriser sees what it may assume) wherever they are called from.
 template <bool First, uint32_t Channels>
 [[gnu::noinline]] void add_portable(MixBlock& block, uint32_t row, uint32_t from, uint32_t to,
                                     const Gains* gains)
 {
+#if defined(__wasm_simd128__)
+    add_fours<First, Channels>(block, row, from, to, gains);
+#else
     add_run<First, Channels>(block, row, from, to, gains);
+#endif
 }
 
 template <bool First, uint32_t Channels>
@@ -598,7 +649,23 @@ void add_channels(MixBlock& block, uint32_t row, uint32_t from, uint32_t to, con
 [[gnu::noinline]] void interleave_portable(const MixBlock& block, float* __restrict out,
                                            uint32_t count)
 {
+#if defined(__wasm_simd128__)
+    // Four frames of each side make eight interleaved floats.
+    const uint32_t fours_end = count & ~3u;
+    for (uint32_t i = 0; i < fours_end; i += 4) {
+        Floats left;
+        Floats right;
+        std::memcpy(&left, block.left + i, sizeof left);
+        std::memcpy(&right, block.right + i, sizeof right);
+        const Floats low = __builtin_shufflevector(left, right, 0, 4, 1, 5);
+        const Floats high = __builtin_shufflevector(left, right, 2, 6, 3, 7);
+        std::memcpy(out + 2 * i, &low, sizeof low);
+        std::memcpy(out + 2 * i + 4, &high, sizeof high);
+    }
+    interleave_frames(block, out, fours_end, count);
+#else
     interleave_all(block, out, count);
+#endif
 }
 
 WIDE_KERNEL void interleave_wide(const MixBlock& block, float* __restrict out, uint32_t count)

@@ -59,11 +59,16 @@ const intro_page = (() => {
     }
 
     // The audio worklet's processor, run on the browser's audio thread from its own source
-    // text: it instantiates the music's WebAssembly module and renders every block Web Audio
-    // asks for with its Player, silent until the page says 'play'. It posts the Player's order
-    // position whenever it changes, its measurements when asked, and the recording once full.
+    // text: it instantiates the music's WebAssembly module and renders the song with its
+    // Player, silent until the page says 'play'. It posts the Player's order position whenever
+    // it changes, its measurements when asked, and the recording once full.
     function sound_processor() {
         const clock = () => (globalThis.performance ? performance.now() : Date.now());
+        // The Player renders this many frames at a time, from which Web Audio's far smaller
+        // blocks are served: one call into the engine, over runs eight times as long, costs
+        // much less than eight. The order position it posts is the Player's after the frames
+        // it rendered, at most this far (21 ms) ahead of the block that is playing.
+        const AHEAD_FRAMES = 1024;
         class IntroSound extends AudioWorkletProcessor {
             constructor(options) {
                 super();
@@ -72,6 +77,8 @@ const intro_page = (() => {
                 this.playing = false;
                 this.position = -1;
                 this.next_frame = -1;
+                this.ahead = null;             // the frames rendered ahead, interleaved
+                this.ahead_used = AHEAD_FRAMES; // how many of them have been played
                 this.late_ms = settings.late_ms;
                 this.stats = {blocks: 0, late_blocks: 0, missing_blocks: 0, audio_ms: 0,
                               audio_frames: 0, timed: !!globalThis.performance};
@@ -96,11 +103,22 @@ const intro_page = (() => {
                 const right = outputs[0][1];
                 const frames = left.length;
                 const begun = clock();
-                const block = this.engine.audio_render(frames);
-                const samples = new Float32Array(this.engine.memory.buffer, block, 2 * frames);
-                for (let i = 0, k = 0; i < frames; i++) {
-                    left[i] = samples[k++];
-                    right[i] = samples[k++];
+                for (let done = 0; done < frames;) {
+                    if (this.ahead_used === AHEAD_FRAMES) {
+                        // The engine renders into the same place every time, in a memory
+                        // that never grows: one view of it serves every render.
+                        const block = this.engine.audio_render(AHEAD_FRAMES);
+                        this.ahead ||= new Float32Array(this.engine.memory.buffer, block,
+                                                        2 * AHEAD_FRAMES);
+                        this.ahead_used = 0;
+                    }
+                    const count = Math.min(frames - done, AHEAD_FRAMES - this.ahead_used);
+                    for (let i = done, k = 2 * this.ahead_used; i < done + count; i++) {
+                        left[i] = this.ahead[k++];
+                        right[i] = this.ahead[k++];
+                    }
+                    done += count;
+                    this.ahead_used += count;
                 }
                 const spent = clock() - begun;
                 const stats = this.stats;
@@ -143,8 +161,8 @@ const intro_page = (() => {
     }
 
     // The worklet's sound, set up before the intro's first frame; resolves once its Player is
-    // loaded, or throws when this browser or page cannot have it.
-    async function start_worklet_sound() {
+    // loaded, or throws when this browser or page cannot have it. `wasm` is the music's module.
+    async function start_worklet_sound(wasm) {
         // From a page opened from disk a blob: address has no origin to load from; a data:
         // address loads everywhere the worklet does.
         const source = `(${sound_processor.toString()})();`;
@@ -161,7 +179,7 @@ const intro_page = (() => {
         }
         const node = new AudioWorkletNode(audio, 'intro-sound', {
             numberOfInputs: 0, numberOfOutputs: 1, outputChannelCount: [2],
-            processorOptions: {wasm: decode_base64(INTRO_AUDIO_WASM),
+            processorOptions: {wasm,
                                record_floats: 2 * Math.round(record_seconds * RATE),
                                late_ms: 1000 * (audio.baseLatency || 0.01)},
         });
@@ -246,7 +264,11 @@ const intro_page = (() => {
         }
         audio.resume().catch(() => {});
         try {
-            if (audio.audioWorklet && !query.has('main-thread-sound')) await start_worklet_sound();
+            // The worklet's module uses WebAssembly's 128-bit vectors; a browser without them
+            // plays the music on the page's thread, whose module goes without.
+            const wasm = decode_base64(INTRO_AUDIO_WASM);
+            if (audio.audioWorklet && !query.has('main-thread-sound') && WebAssembly.validate(wasm))
+                await start_worklet_sound(wasm);
             else start_main_thread_sound();
         } catch (error) {
             audio.close().catch(() => {});

@@ -38,8 +38,8 @@ async function frames(browser, query) {
 }
 
 // The worklet's engine on the page's own thread: milliseconds per second of audio, from the
-// difference between rendering 60 s and 600 s in Web Audio's 128-frame blocks (the median of
-// five), as the native figure below.
+// difference between rendering 60 s and 600 s in the worklet's 1024-frame blocks (the median
+// of five), as the native figure below.
 async function page_audio(browser) {
     const {page} = await open_page(browser, `${page_url()}?test`);
     const result = await page.evaluate(async () => {
@@ -49,9 +49,9 @@ async function page_audio(browser) {
             const engine = instance.exports;
             engine._initialize();
             engine.audio_start_up();
-            const blocks = audio_seconds * 48000 / 128;
+            const blocks = Math.round(audio_seconds * 48000 / 1024);
             const begun = performance.now();
-            for (let i = 0; i < blocks; i++) engine.audio_render(128);
+            for (let i = 0; i < blocks; i++) engine.audio_render(1024);
             return performance.now() - begun;
         };
         const runs = [];
