@@ -119,3 +119,22 @@ export function compare(web, native, region = {left: 0, top: 0, right: WIDTH, bo
     return {differing, beyond_one, largest, lit_apart, share: differing / pixels,
             share_beyond_one: beyond_one / pixels};
 }
+
+// How many pixels of the page's screenshot within clip are brighter than threshold, the sum
+// of their red, green and blue.
+export async function count_lit_pixels(page, clip, threshold) {
+    const shot = await page.screenshot({clip, encoding: 'base64', type: 'png'});
+    return page.evaluate(async (data, threshold) => {
+        const image = new Image();
+        image.src = `data:image/png;base64,${data}`;
+        await image.decode();
+        const canvas = new OffscreenCanvas(image.width, image.height);
+        const context = canvas.getContext('2d');
+        context.drawImage(image, 0, 0);
+        const pixels = context.getImageData(0, 0, image.width, image.height).data;
+        let lit = 0;
+        for (let i = 0; i < pixels.length; i += 4)
+            if (pixels[i] + pixels[i + 1] + pixels[i + 2] > threshold) lit++;
+        return lit;
+    }, shot, threshold);
+}

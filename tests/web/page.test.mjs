@@ -5,7 +5,7 @@
 import assert from 'node:assert/strict';
 import {after, before, describe, test} from 'node:test';
 
-import {launch, missing, open_page, page_url, serve_page} from './lib.mjs';
+import {count_lit_pixels, launch, missing, open_page, page_url, serve_page} from './lib.mjs';
 
 const TITLE = 'Calvorna - Orbalith Factory Image #2';
 const START = /^Click or press a key to start/;
@@ -35,22 +35,7 @@ const canvas_size = (page) =>
 const wait = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
 // How many pixels of a screenshot's rectangle are not black.
-async function lit_pixels(page, clip) {
-    const shot = await page.screenshot({clip, encoding: 'base64', type: 'png'});
-    return page.evaluate(async (data) => {
-        const image = new Image();
-        image.src = `data:image/png;base64,${data}`;
-        await image.decode();
-        const canvas = new OffscreenCanvas(image.width, image.height);
-        const context = canvas.getContext('2d');
-        context.drawImage(image, 0, 0);
-        const pixels = context.getImageData(0, 0, image.width, image.height).data;
-        let lit = 0;
-        for (let i = 0; i < pixels.length; i += 4)
-            if (pixels[i] + pixels[i + 1] + pixels[i + 2] > 60) lit++;
-        return lit;
-    }, shot);
-}
+const lit_pixels = (page, clip) => count_lit_pixels(page, clip, 60);
 
 async function sound_blocks(page) {
     return page.evaluate(async () => (await intro_page.fetch_stats()).blocks);

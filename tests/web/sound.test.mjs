@@ -10,7 +10,8 @@ import {readFileSync} from 'node:fs';
 import {join} from 'node:path';
 import {after, before, test} from 'node:test';
 
-import {RENDER, launch, missing, open_page, page_url, run, temporary_folder} from './lib.mjs';
+import {RENDER, count_lit_pixels, launch, missing, open_page, page_url, run,
+        temporary_folder} from './lib.mjs';
 
 const RATE = 48000;
 const RECORDED_SECONDS = 20;
@@ -70,21 +71,8 @@ test('the page plays intro-render\'s samples without a dropout', {skip: absent ?
 
     // The scroller runs along the bottom once the music has come to order position 2.
     await wait(12000);
-    const shot = await page.screenshot({clip: {x: box.x, y: box.y + 620, width: 1024, height: 148},
-                                        encoding: 'base64'});
-    const lit = await page.evaluate(async (data) => {
-        const image = new Image();
-        image.src = `data:image/png;base64,${data}`;
-        await image.decode();
-        const canvas = new OffscreenCanvas(image.width, image.height);
-        const context = canvas.getContext('2d');
-        context.drawImage(image, 0, 0);
-        const pixels = context.getImageData(0, 0, image.width, image.height).data;
-        let count = 0;
-        for (let i = 0; i < pixels.length; i += 4)
-            if (pixels[i] + pixels[i + 1] + pixels[i + 2] > 300) count++;
-        return count;
-    }, shot);
+    const lit = await count_lit_pixels(page, {x: box.x, y: box.y + 620, width: 1024, height: 148},
+                                       300);
     assert.ok(lit > 1000, 'the scroller has not started: the picture does not follow the music');
     if (process.env.INTRO_WEB_SCREENSHOT) {
         await wait(9000); // 21 s in: the presents page and the scroller
