@@ -504,30 +504,40 @@ void init_fixed_function()
     emscripten_glVertexAttrib4f(ATTRIBUTE_TEXCOORD, 0, 0, 0, 1);
 }
 
+namespace {
+
+// The fixed-function switch that cap names, kept here; null for the switches WebGL has itself.
+bool* fixed_function_switch(GLenum cap)
+{
+    switch (cap) {
+    case GL_TEXTURE_2D: return &ff.texture_2d;
+    case GL_LIGHTING: return &ff.lighting;
+    case GL_LIGHT0: return &ff.light0;
+    case GL_COLOR_MATERIAL: return &ff.colour_material;
+    default: return nullptr;
+    }
+}
+
+} // namespace
+
 extern "C" {
 
 // Switches: the fixed-function ones are kept here, the rest are WebGL's own.
 
 void glEnable(GLenum cap)
 {
-    switch (cap) {
-    case GL_TEXTURE_2D: ff.texture_2d = true; break;
-    case GL_LIGHTING: ff.lighting = true; break;
-    case GL_LIGHT0: ff.light0 = true; break;
-    case GL_COLOR_MATERIAL: ff.colour_material = true; break;
-    default: emscripten_glEnable(cap); break;
-    }
+    if (bool* on = fixed_function_switch(cap))
+        *on = true;
+    else
+        emscripten_glEnable(cap);
 }
 
 void glDisable(GLenum cap)
 {
-    switch (cap) {
-    case GL_TEXTURE_2D: ff.texture_2d = false; break;
-    case GL_LIGHTING: ff.lighting = false; break;
-    case GL_LIGHT0: ff.light0 = false; break;
-    case GL_COLOR_MATERIAL: ff.colour_material = false; break;
-    default: emscripten_glDisable(cap); break;
-    }
+    if (bool* on = fixed_function_switch(cap))
+        *on = false;
+    else
+        emscripten_glDisable(cap);
 }
 
 // The viewport's size places points and quads on whole pixels.
