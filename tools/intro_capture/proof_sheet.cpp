@@ -4,10 +4,10 @@
 #include <algorithm>
 #include <cstring>
 
-#include "assets/make_release/timeline.h"
 #include "assets/release.h"
 #include "intro_capture.h"
 #include "scene/scene.h"
+#include "tools/make_release/timeline.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 // another size would be stretched, and of another kind would not be what the art tools make.
 #include <stb/stb_image.h>
 
-#include "release.h"
+#include "make_release.h"
 
 namespace {
 

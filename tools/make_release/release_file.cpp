@@ -5,7 +5,7 @@
 #include <cstring>
 #include <fstream>
 
-#include "release.h"
+#include "make_release.h"
 
 namespace {
 

@@ -4,9 +4,9 @@
 #include <cstdio>
 #include <cstring>
 
+#include "make_release.h"
 #include "module/module.h"
 #include "player/player.h"
-#include "release.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // the music and the logo, under the names assets/release.h gives them.
 #include <cstdio>
 
-#include "release.h"
+#include "make_release.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "release.h"
+#include "make_release.h"
 
 namespace {
 

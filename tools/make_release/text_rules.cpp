@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "release.h"
+#include "make_release.h"
 
 namespace {
 

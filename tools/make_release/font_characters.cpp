@@ -6,7 +6,7 @@
 #include <cstdlib>
 
 #include "assets/assets.h"
-#include "release.h"
+#include "make_release.h"
 
 namespace {
 

@@ -1,0 +1,30 @@
+# intro_release(TARGET RELEASE_FILE): checks RELEASE_FILE with make-release and compiles the
+# constants made from it (the window title, the texts, the music and the logo of
+# assets/release.h), with the loader of its music, into the object library TARGET, which each
+# program that shows the intro links. A refused release stops the build with the file's
+# mistakes.
+#
+# A cross build runs the make-release of a build for the machine it runs on, from
+# INTRO_HOST_BIN_DIR.
+if(CMAKE_CROSSCOMPILING)
+    if(NOT INTRO_HOST_BIN_DIR)
+        message(FATAL_ERROR "A cross build checks its release with make-release built for this "
+                "machine: build that in another tree and set INTRO_HOST_BIN_DIR to its bin folder")
+    endif()
+    set(INTRO_MAKE_RELEASE ${INTRO_HOST_BIN_DIR}/make-release)
+else()
+    set(INTRO_MAKE_RELEASE make-release)
+endif()
+
+function(intro_release target file)
+    set(source ${CMAKE_CURRENT_BINARY_DIR}/${target}.cpp)
+    add_custom_command(
+        OUTPUT ${source}
+        COMMAND ${INTRO_MAKE_RELEASE} ${file} --source ${source} --depfile ${source}.d
+        DEPENDS ${INTRO_MAKE_RELEASE} ${file}
+        DEPFILE ${source}.d
+        COMMENT "Checking the release ${file}"
+        VERBATIM)
+    add_library(${target} OBJECT ${source} ${PROJECT_SOURCE_DIR}/assets/release_module.cpp)
+    target_link_libraries(${target} PUBLIC intro_engine)
+endfunction()
