@@ -1,8 +1,8 @@
 // A release's timeline: its music played offline from the start, as the intro plays it, with
-// the scene schedule and the page typing and fading run on it frame by frame at a chosen frame
-// rate. It says when each scene begins, when its page has typed out and when the next page
-// replaces it. make-release checks a release by it; intro-capture's proof sheet takes its
-// pictures at its times. No GL, no window, no sound.
+// the scene's own schedule and page steps run on it frame by frame at a chosen frame rate. It
+// says when each scene begins, when its page has typed out and when the next page replaces it.
+// make-release checks a release by it; intro-capture's proof sheet takes its pictures at its times.
+// No GL, no window, no sound.
 #pragma once
 
 #include <cstddef>
@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "scene/layout.h"
+#include "scene/schedule.h"
 
 // The name of each scene's page, as the release file and the timeline give it.
 extern const char* const SCENE_PAGE_NAMES[SCENE_COUNT];
@@ -41,15 +41,9 @@ struct Timeline {
     uint16_t pass_end_to[2];   // and the one it went back to
 };
 
-// A song that never goes back would be followed for ever; an hour a pass is plenty.
-constexpr uint64_t LONGEST_PASS_SECONDS = 60 * 60;
-
 // Plays the module through its first two passes (and on to the next page the third asks for)
 // with pages of the given lengths in bytes, in the order of Scene. Returns an empty string, or
 // the loader's reason for refusing the module.
 std::string build_timeline(const uint8_t* module, size_t length,
                            const uint32_t page_lengths[SCENE_COUNT], uint32_t fps,
                            Timeline& timeline);
-
-// The time of a video frame as the intro's frame clock reads it at that frame rate.
-float frame_time(uint64_t frame, uint32_t fps);
