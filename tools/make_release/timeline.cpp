@@ -132,6 +132,7 @@ std::string build_timeline(const uint8_t* module, size_t length,
             page.requested_page = pages.text(requested);
             start_page(page, time);
             add_scene(timeline, requested, music, n);
+            timeline.scenes.back().laid_out = true;
         } else {
             uint8_t previous_order = scene_order;
             scene_order = static_cast<uint8_t>(music.position);
@@ -152,10 +153,16 @@ std::string build_timeline(const uint8_t* module, size_t length,
             if (action.resumed) catch_up_page(page, time - seconds, time);
         }
         TimelineScene& current = timeline.scenes.back();
+        const char* shown = page.shown_page;
         if (page_frame(page, time) && !current.typed_out) {
             current.typed_out = true;
             current.typed_frame = n;
         }
+        if (page.shown_page != shown) {
+            current.laid_out = true;
+            current.laid_out_frame = n;
+        }
+        timeline.frames = n + 1;
     }
     free_player(loaded.player);
 

@@ -23,6 +23,8 @@ struct TimelineScene {
     uint16_t order_position;  // the position that asked for it; 0 for the opening
     uint64_t music_frame;     // the output frame whose tick reached that position
     uint64_t first_frame;     // the video frame that asked for the page
+    bool laid_out;            // the page was laid out, once the one before had faded out
+    uint64_t laid_out_frame;  // the video frame that laid it out, when laid_out
     bool typed_out;           // the page was shown whole before the next one was asked for
     uint64_t typed_frame;     // the first video frame that shows it whole, when typed_out
     uint64_t type_out_frames; // frames from first_frame until it is whole, when nothing stops it
@@ -34,6 +36,7 @@ struct TimelineScene {
 struct Timeline {
     uint32_t fps;
     std::vector<TimelineScene> scenes; // in the order they are shown
+    uint64_t frames;                   // the video frames it follows
     // Output frames of the first two passes, each ending where the order position first goes
     // back; 0 when a pass does not end within LONGEST_PASS.
     uint64_t pass_frames[2];
