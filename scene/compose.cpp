@@ -73,8 +73,9 @@ const char* scene_page(Scene scene)
 void run_schedule(float seconds)
 {
     const bool scroller_running = scroller.scroll_text != nullptr;
-    const ScheduleAction action = schedule_action(scene.scene_order, scene.previous_scene_order,
-                                                  scroller_running, seconds, scene.scene_player);
+    const ScheduleAction action =
+        schedule_action(RELEASE_SCHEDULE, scene.scene_order, scene.previous_scene_order,
+                        scroller_running, seconds, scene.scene_player);
     if (action.start_scroller) {
         scroller.scroll_text = SCROLL_MESSAGE;
         reset_scroller(); // its first frame moves it on by the pause

@@ -11,10 +11,10 @@
 namespace {
 
 // Today's rule for a position a frame sees: the scene it names, if the scroller allows it.
-ScheduleAction act_on(uint8_t order, bool scroller_running)
+ScheduleAction act_on(const SceneSchedule& schedule, uint8_t order, bool scroller_running)
 {
     ScheduleAction action = {SCENE_NONE, false, false};
-    Scene scene = scene_at_order(order);
+    Scene scene = scene_at_order(schedule, order);
     if (scene == SCENE_CLOSING && !scroller_running) return action;
     if (scene == SCENE_PRESENTS) action.start_scroller = !scroller_running;
     if (scene != SCENE_OPENING) action.page = scene;
@@ -25,13 +25,14 @@ ScheduleAction act_on(uint8_t order, bool scroller_running)
 // out), as it plays on through the order list and back to the song's restart position. Each
 // scheduled one acts as a frame that saw it would have. Where the walk never comes to
 // `order` (the music jumped to a position off the song's loop), only `order` itself acts.
-ScheduleAction walk_from(uint8_t previous, uint8_t order, bool scroller_running, const Player& song)
+ScheduleAction walk_from(const SceneSchedule& schedule, uint8_t previous, uint8_t order,
+                         bool scroller_running, const Player& song)
 {
     ScheduleAction walked = {SCENE_NONE, false, true};
     uint16_t position = previous;
     for (uint32_t steps = 0; steps <= song.song_length; steps++) {
         position = next_order_position(song, position);
-        ScheduleAction step = act_on(static_cast<uint8_t>(position), scroller_running);
+        ScheduleAction step = act_on(schedule, static_cast<uint8_t>(position), scroller_running);
         if (step.start_scroller) {
             walked.start_scroller = true;
             scroller_running = true;
@@ -39,7 +40,7 @@ ScheduleAction walk_from(uint8_t previous, uint8_t order, bool scroller_running,
         if (step.page != SCENE_NONE) walked.page = step.page;
         if (static_cast<uint8_t>(position) == order) return walked;
     }
-    ScheduleAction seen = act_on(order, scroller_running);
+    ScheduleAction seen = act_on(schedule, order, scroller_running);
     seen.resumed = true;
     return seen;
 }
@@ -51,17 +52,18 @@ bool step_due(const TextPageState& page, float time)
 
 } // namespace
 
-ScheduleAction schedule_action(uint8_t scene_order, uint8_t previous_scene_order,
-                               bool scroller_running, float seconds, const Player* song)
+ScheduleAction schedule_action(const SceneSchedule& schedule, uint8_t scene_order,
+                               uint8_t previous_scene_order, bool scroller_running, float seconds,
+                               const Player* song)
 {
     const bool resumed = seconds > PAUSE_SECONDS;
     if (scene_order == previous_scene_order) return {SCENE_NONE, false, resumed};
     if (!resumed || song == nullptr) {
-        ScheduleAction seen = act_on(scene_order, scroller_running);
+        ScheduleAction seen = act_on(schedule, scene_order, scroller_running);
         seen.resumed = resumed;
         return seen;
     }
-    return walk_from(previous_scene_order, scene_order, scroller_running, *song);
+    return walk_from(schedule, previous_scene_order, scene_order, scroller_running, *song);
 }
 
 void start_page(TextPageState& page, float time)

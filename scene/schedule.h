@@ -31,17 +31,30 @@ struct SceneSwitch {
     Scene scene;
 };
 
-// The order positions that switch the scene when the music reaches them. The presents scene
+// The order positions that switch the scene when the music reaches them: a release sets them
+// (the constant RELEASE_SCHEDULE), and nothing changes them at run time. The presents scene
 // also starts the scroller, and the closing one comes only once the scroller runs.
-constexpr SceneSwitch SCENE_SWITCHES[] = {
-    {0, SCENE_CLOSING},      {1, SCENE_CLOSING}, {2, SCENE_PRESENTS},
-    {4, SCENE_RELEASE_INFO}, {6, SCENE_CREDITS}, {8, SCENE_GREETINGS},
+constexpr uint32_t MAX_SCENE_SWITCHES = 8;
+struct SceneSchedule {
+    SceneSwitch switches[MAX_SCENE_SWITCHES];
+    uint32_t count;
 };
 
-constexpr Scene scene_at_order(uint8_t order)
+// Where each page begins unless the release says otherwise.
+constexpr SceneSchedule DEFAULT_SCHEDULE = {
+    {{0, SCENE_CLOSING},
+     {1, SCENE_CLOSING},
+     {2, SCENE_PRESENTS},
+     {4, SCENE_RELEASE_INFO},
+     {6, SCENE_CREDITS},
+     {8, SCENE_GREETINGS}},
+    6,
+};
+
+constexpr Scene scene_at_order(const SceneSchedule& schedule, uint8_t order)
 {
-    for (const SceneSwitch& entry : SCENE_SWITCHES)
-        if (entry.order == order) return entry.scene;
+    for (uint32_t i = 0; i < schedule.count && i < MAX_SCENE_SWITCHES; i++)
+        if (schedule.switches[i].order == order) return schedule.switches[i].scene;
     return SCENE_NONE;
 }
 
@@ -65,8 +78,9 @@ constexpr float PAUSE_SECONDS = 1.0f;
 // the music passed, playing on from the previous position through `song`'s order list, so
 // that it asks for the page of the last of them and starts the scroller if the presents
 // position was among them. Without a song only the position seen acts.
-ScheduleAction schedule_action(uint8_t scene_order, uint8_t previous_scene_order,
-                               bool scroller_running, float seconds, const Player* song);
+ScheduleAction schedule_action(const SceneSchedule& schedule, uint8_t scene_order,
+                               uint8_t previous_scene_order, bool scroller_running, float seconds,
+                               const Player* song);
 
 // The text page.
 

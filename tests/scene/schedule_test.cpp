@@ -133,7 +133,8 @@ Timeline timeline_of(const Bytes& song)
     for (int scene = 0; scene < SCENE_COUNT; scene++)
         lengths[scene] = static_cast<uint32_t>(std::strlen(scene_page(static_cast<Scene>(scene))));
     Timeline timeline;
-    EXPECT_EQ(build_timeline(song.data(), song.size(), lengths, FPS, timeline), "");
+    EXPECT_EQ(build_timeline(song.data(), song.size(), lengths, RELEASE_SCHEDULE, FPS, timeline),
+              "");
     return timeline;
 }
 

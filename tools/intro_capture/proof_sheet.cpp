@@ -54,8 +54,8 @@ std::string capture_proof_sheet(const CaptureRequest& request)
         page_lengths[scene] =
             static_cast<uint32_t>(std::strlen(scene_page(static_cast<Scene>(scene))));
     Timeline timeline;
-    std::string error =
-        build_timeline(RELEASE_MODULE, RELEASE_MODULE_SIZE, page_lengths, request.fps, timeline);
+    std::string error = build_timeline(RELEASE_MODULE, RELEASE_MODULE_SIZE, page_lengths,
+                                       RELEASE_SCHEDULE, request.fps, timeline);
     if (!error.empty()) return "the built-in module cannot be loaded: " + error;
     uint64_t shots[SCENE_COUNT] = {};
     if (error = find_shots(timeline, shots); !error.empty()) return error;

@@ -103,8 +103,8 @@ void add_scene(Timeline& timeline, Scene scene, const Music& music, uint64_t fra
 } // namespace
 
 std::string build_timeline(const uint8_t* module, size_t length,
-                           const uint32_t page_lengths[SCENE_COUNT], uint32_t fps,
-                           Timeline& timeline)
+                           const uint32_t page_lengths[SCENE_COUNT], const SceneSchedule& schedule,
+                           uint32_t fps, Timeline& timeline)
 {
     LoadResult loaded = load_player(module, length);
     if (loaded.player == nullptr) return loaded.reason;
@@ -137,8 +137,8 @@ std::string build_timeline(const uint8_t* module, size_t length,
             uint8_t previous_order = scene_order;
             scene_order = static_cast<uint8_t>(music.position);
             const float seconds = time - frame_time(n - 1, fps);
-            ScheduleAction action = schedule_action(scene_order, previous_order, scroller_running,
-                                                    seconds, loaded.player);
+            ScheduleAction action = schedule_action(schedule, scene_order, previous_order,
+                                                    scroller_running, seconds, loaded.player);
             if (action.start_scroller) scroller_running = true;
             if (action.page != SCENE_NONE && action.page != requested) {
                 TimelineScene& shown = timeline.scenes.back();

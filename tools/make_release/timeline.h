@@ -45,8 +45,9 @@ struct Timeline {
 };
 
 // Plays the module through its first two passes (and on to the next page the third asks for)
-// with pages of the given lengths in bytes, in the order of Scene. Returns an empty string, or
+// with pages of the given lengths in bytes, in the order of Scene, beginning where the schedule
+// says. Returns an empty string, or
 // the loader's reason for refusing the module.
 std::string build_timeline(const uint8_t* module, size_t length,
-                           const uint32_t page_lengths[SCENE_COUNT], uint32_t fps,
-                           Timeline& timeline);
+                           const uint32_t page_lengths[SCENE_COUNT], const SceneSchedule& schedule,
+                           uint32_t fps, Timeline& timeline);
