@@ -261,3 +261,44 @@ TEST(ScenePause, FramesAfterAPauseShowThePageTheMusicIsAt)
         }
     }
 }
+
+// Frames a second or less apart act on the position they see, as they always have; a frame
+// after a longer pause acts on every scheduled position the music passed on its way through
+// the song's order list, here one of twelve positions that goes back to position 3.
+TEST(ScheduleAction, AfterAPauseActsOnThePositionsTheMusicPassed)
+{
+    struct Case {
+        uint8_t previous;
+        uint8_t order;
+        bool scroller_running;
+        float seconds;
+        Scene page;
+        bool start_scroller;
+    };
+    const float FRAME = 1.0f / 60;
+    const Case cases[] = {
+        {3, 7, true, FRAME, SCENE_NONE, false},          // a jump seen as it comes: no scene
+        {3, 7, true, 2.0f, SCENE_CREDITS, false},        // a pause over positions 4 and 6
+        {1, 4, false, FRAME, SCENE_RELEASE_INFO, false}, // seen: today's action alone
+        {1, 4, false, 2.0f, SCENE_RELEASE_INFO, true},   // passed 2: the scroller starts too
+        {1, 4, false, PAUSE_SECONDS, SCENE_RELEASE_INFO, false},
+        {9, 3, true, 2.0f, SCENE_NONE, false},         // over the restart: nothing scheduled
+        {9, 5, true, 2.0f, SCENE_RELEASE_INFO, false}, // 10, 11, 3, 4, 5
+        {5, 5, true, 30.0f, SCENE_NONE, false},        // no change seen
+        {11, 1, true, 2.0f, SCENE_CLOSING, false},     // off the loop: the position seen acts
+        {0, 1, false, 2.0f, SCENE_NONE, false},        // the closing waits for the scroller
+    };
+    const Bytes song = restarting_xm();
+    LoadResult loaded = load_player(song.data(), song.size());
+    ASSERT_NE(loaded.player, nullptr);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << int{c.previous} << " -> " << int{c.order} << " after "
+                                        << c.seconds << " s");
+        const ScheduleAction action = schedule_action(DEFAULT_SCHEDULE, c.order, c.previous,
+                                                      c.scroller_running, c.seconds, loaded.player);
+        EXPECT_EQ(action.page, c.page);
+        EXPECT_EQ(action.start_scroller, c.start_scroller);
+        EXPECT_EQ(action.resumed, c.seconds > PAUSE_SECONDS);
+    }
+    free_player(loaded.player);
+}
