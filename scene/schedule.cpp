@@ -10,7 +10,7 @@
 
 namespace {
 
-// Today's rule for a position a frame sees: the scene it names, if the scroller allows it.
+// The rule for a position a frame sees: the scene it names, if the scroller allows it.
 ScheduleAction act_on(const SceneSchedule& schedule, uint8_t order, bool scroller_running)
 {
     ScheduleAction action = {SCENE_NONE, false, false};

@@ -279,7 +279,7 @@ TEST(ScheduleAction, AfterAPauseActsOnThePositionsTheMusicPassed)
     const Case cases[] = {
         {3, 7, true, FRAME, SCENE_NONE, false},          // a jump seen as it comes: no scene
         {3, 7, true, 2.0f, SCENE_CREDITS, false},        // a pause over positions 4 and 6
-        {1, 4, false, FRAME, SCENE_RELEASE_INFO, false}, // seen: today's action alone
+        {1, 4, false, FRAME, SCENE_RELEASE_INFO, false}, // seen: its own action alone
         {1, 4, false, 2.0f, SCENE_RELEASE_INFO, true},   // passed 2: the scroller starts too
         {1, 4, false, PAUSE_SECONDS, SCENE_RELEASE_INFO, false},
         {9, 3, true, 2.0f, SCENE_NONE, false},         // over the restart: nothing scheduled
