@@ -1,12 +1,14 @@
-// The release the intro announces: its window title, its pages and scroll message, and the
-// music and logo built in. make-release writes them from a release file (assets/release.txt
-// for the intro); every program that shows the intro links exactly one release.
+// The release the intro announces: its window title, its pages and scroll message, where in
+// the music each page begins, and the music and logo built in. make-release writes them from a
+// release file (assets/release.txt for the intro); every program that shows the intro links exactly
+// one release.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 
 #include "module/module.h"
+#include "scene/schedule.h"
 
 // UTF-8, for the window layer.
 extern const char WINDOW_TITLE[];
@@ -19,6 +21,9 @@ extern const char PAGE_CREDITS[];
 extern const char PAGE_GREETINGS[];
 extern const char PAGE_CLOSING[];
 extern const char SCROLL_MESSAGE[]; // one line
+
+// The order positions at which the pages begin.
+extern const SceneSchedule RELEASE_SCHEDULE;
 
 // An XM, MOD or S3M module, and a 302 x 64 BMP with 8 bits a pixel.
 extern const uint8_t RELEASE_MODULE[];

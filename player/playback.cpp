@@ -12,14 +12,6 @@ namespace {
 
 constexpr uint8_t DEFAULT_BPM = 125;
 
-// Order position that follows position, wrapping to the restart position at the song's end.
-uint16_t next_order_position(const Player& player, uint16_t position)
-{
-    if (player.song_length == 0) return 0;
-    const uint16_t next = static_cast<uint16_t>(position + 1);
-    return next >= player.song_length ? player.restart_position : next;
-}
-
 // Ticks last 2.5 / bpm seconds; a header may carry bpm 0, which plays at the default tempo.
 uint32_t tick_length(const Player& player)
 {
@@ -112,6 +104,37 @@ uint32_t advance_timing_run(Player& player, uint32_t most)
 }
 
 } // namespace
+
+uint16_t next_order_position(const Player& player, uint16_t position)
+{
+    if (player.song_length == 0) return 0;
+    const uint16_t next = static_cast<uint16_t>(position + 1);
+    return next >= player.song_length ? player.restart_position : next;
+}
+
+// Only a tick moves the order position, so the frames between ticks are rendered in blocks.
+uint64_t play_to_pass_end(Player& player, uint64_t limit)
+{
+    float block[2 * RENDER_BLOCK_FRAMES];
+    uint16_t position = load_order_position(player);
+    uint64_t frames = 0;
+    while (frames < limit) {
+        const uint64_t run =
+            std::min<uint64_t>({frames_until_tick(player), limit - frames, RENDER_BLOCK_FRAMES});
+        if (run > 0) {
+            render_frames(player, block, static_cast<uint32_t>(run));
+            frames += run;
+            continue;
+        }
+        float frame[2] = {0.0f, 0.0f};
+        render_frame(player, frame);
+        const uint16_t now = load_order_position(player);
+        if (pass_ends(position, now)) return frames;
+        position = now;
+        frames++;
+    }
+    return limit;
+}
 
 void start_playback(Player& player)
 {

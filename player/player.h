@@ -30,6 +30,22 @@ void render_frames(Player& player, float* out, uint32_t count);
 // How many frames follow before the one that runs the next tick (0: the next frame runs it).
 uint32_t frames_until_tick(const Player& player);
 
+// The order position that follows `position`: the next entry of the order list, or the
+// restart position after the song's last one.
+uint16_t next_order_position(const Player& player, uint16_t position);
+
+// A pass of the song ends where its order position first goes back to an earlier one, as it
+// does at the jump or the restart that repeats the song.
+constexpr bool pass_ends(uint16_t previous_position, uint16_t position)
+{
+    return position < previous_position;
+}
+
+// Plays a started Player on to the end of its pass, at most `limit` frames. Returns the frames
+// played before the one whose tick goes back (which is played too: it is the next pass's
+// first), or `limit` when the pass does not end within it.
+uint64_t play_to_pass_end(Player& player, uint64_t limit);
+
 // The two halves of render_frame, for tools that look at the state between them.
 // advance_timing returns true when a tick ran in this frame.
 bool advance_timing(Player& player);

@@ -52,28 +52,39 @@ void start_first_frame()
         sound_stream_start();
 }
 
-// Each switch falls one row ahead of the pattern it belongs to, as the player moves the order
-// position while the last row of a pattern still plays.
-void run_schedule()
+const char* scene_page(Scene scene)
 {
-    if (scene.scene_order == scene.previous_scene_order) return;
-    switch (scene_at_order(scene.scene_order)) {
-    case SCENE_CLOSING:
-        if (scroller.scroll_text != nullptr) text_page.requested_page = PAGE_CLOSING;
-        break;
-    case SCENE_PRESENTS:
-        if (scroller.scroll_text == nullptr) {
-            scroller.scroll_text = SCROLL_MESSAGE;
-            reset_scroller();
-        }
-        text_page.requested_page = PAGE_PRESENTS;
-        break;
-    case SCENE_RELEASE_INFO: text_page.requested_page = PAGE_RELEASE_INFO; break;
-    case SCENE_CREDITS: text_page.requested_page = PAGE_CREDITS; break;
-    case SCENE_GREETINGS: text_page.requested_page = PAGE_GREETINGS; break;
-    case SCENE_OPENING:
+    switch (scene) {
+    case SCENE_OPENING: return PAGE_WELCOME;
+    case SCENE_PRESENTS: return PAGE_PRESENTS;
+    case SCENE_RELEASE_INFO: return PAGE_RELEASE_INFO;
+    case SCENE_CREDITS: return PAGE_CREDITS;
+    case SCENE_GREETINGS: return PAGE_GREETINGS;
+    case SCENE_CLOSING: return PAGE_CLOSING;
     case SCENE_NONE: break;
     }
+    return nullptr;
+}
+
+// Each switch falls one row ahead of the pattern it belongs to, as the player moves the order
+// position while the last row of a pattern still plays. After a pause the page the music is
+// at is asked for as of the pause's start, and the page goes on from there as if every frame
+// of the pause had been drawn; the scroller moves by the time between frames anyway.
+void run_schedule(float seconds)
+{
+    const bool scroller_running = scroller.scroll_text != nullptr;
+    const ScheduleAction action =
+        schedule_action(RELEASE_SCHEDULE, scene.scene_order, scene.previous_scene_order,
+                        scroller_running, seconds, scene.scene_player);
+    if (action.start_scroller) {
+        scroller.scroll_text = SCROLL_MESSAGE;
+        reset_scroller(); // its first frame moves it on by the pause
+    }
+    if (action.page != SCENE_NONE) text_page.requested_page = scene_page(action.page);
+    if (!action.resumed) return;
+    const char* shown = text_page.shown_page;
+    catch_up_page(text_page, frame_clock.time - seconds, frame_clock.time);
+    if (text_page.shown_page != shown) place_page();
 }
 
 // Four corner colours for the scroller's glyphs; each channel swings from its floor to 1.
@@ -106,8 +117,9 @@ void compose_frame()
     refresh_frame_clock();
     read_music_position();
     glClearColor(0, 0, 0, 1);
+    const bool first_frame = !scene.started;
     start_first_frame();
-    run_schedule();
+    run_schedule(first_frame ? 0.0f : frame_clock.delta);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
 
     set_3d_projection(WINDOW_WIDTH, WINDOW_HEIGHT);

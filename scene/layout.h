@@ -1,6 +1,5 @@
-// Where the picture puts the logo, the pages and the scroller, how fast a page types and
-// fades, and which order positions of the music switch the scenes: the numbers the scene
-// draws by and the release checker measures a release with. Nothing here needs GL.
+// Where the picture puts the logo, the pages and the scroller: the numbers the scene draws by
+// and the release checker measures a release with. Nothing here needs GL.
 #pragma once
 
 #include <cstdint>
@@ -13,9 +12,6 @@ constexpr int WINDOW_HEIGHT = 768;
 constexpr int GLYPH_WIDTH = 8;
 constexpr int GLYPH_HEIGHT = 16;
 constexpr int FONT_COLUMNS = 32;
-
-// Step animations advance at most once per frame, and only after more than this many seconds.
-constexpr float STEP_INTERVAL = 0.02f;
 
 // The logo: the whole picture at twice its size, centred in the width, 2% of the height from
 // the top.
@@ -31,8 +27,6 @@ constexpr int PAGE_SCALE = 2;
 constexpr float PAGE_ADVANCE = 16.0f;
 constexpr float PAGE_LINE_HEIGHT = 36.0f;
 constexpr float PAGE_CENTRE_X = 768.0f;
-// A fading page's brightness is cos(PAGE_FADE_RATE * seconds since the fade began).
-constexpr float PAGE_FADE_RATE = 4.0f;
 
 // The scroller: cells at three times the font's size on a wave 48 pixels high either side
 // of its base line.
@@ -81,35 +75,4 @@ constexpr float page_origin_y(const PageMeasure& measure)
     return (static_cast<float>(WINDOW_HEIGHT) -
             PAGE_LINE_HEIGHT * static_cast<float>(measure.newlines)) *
            0.5f;
-}
-
-// The scenes, each with its page; the opening shows from the first frame.
-enum Scene : uint8_t {
-    SCENE_OPENING,
-    SCENE_PRESENTS,
-    SCENE_RELEASE_INFO,
-    SCENE_CREDITS,
-    SCENE_GREETINGS,
-    SCENE_CLOSING,
-    SCENE_COUNT,
-    SCENE_NONE = SCENE_COUNT,
-};
-
-struct SceneSwitch {
-    uint8_t order; // the low 8 bits of the music's order position
-    Scene scene;
-};
-
-// The order positions that switch the scene when the music reaches them. The presents scene
-// also starts the scroller, and the closing one comes only once the scroller runs.
-constexpr SceneSwitch SCENE_SWITCHES[] = {
-    {0, SCENE_CLOSING},      {1, SCENE_CLOSING}, {2, SCENE_PRESENTS},
-    {4, SCENE_RELEASE_INFO}, {6, SCENE_CREDITS}, {8, SCENE_GREETINGS},
-};
-
-constexpr Scene scene_at_order(uint8_t order)
-{
-    for (const SceneSwitch& entry : SCENE_SWITCHES)
-        if (entry.order == order) return entry.scene;
-    return SCENE_NONE;
 }

@@ -9,6 +9,7 @@
 #include "driver.h"
 #include "layout.h"
 #include "module/model.h"
+#include "schedule.h"
 
 // The driver's time, taken once per frame before anything is drawn.
 struct FrameClock {
@@ -77,25 +78,20 @@ extern SceneState scene;
 void compose_frame();
 void read_music_position();
 void start_first_frame();
-void run_schedule();
+// The schedule on the position just read, `seconds` after the previous frame (0 on the first).
+void run_schedule(float seconds = 0.0f);
 void update_glyph_colours(float time);
 
-// Text pages.
+// The page the picture shows for each scene.
+const char* scene_page(Scene scene);
 
-struct TextPageState {
-    const char* requested_page;
-    const char* shown_page;
-    uint32_t page_length;
-    uint32_t typed;
-    float origin_x;
-    float origin_y;
-    float last_step;
-    float brightness;
-    float fade_start; // 0 while no fade runs
-};
+// Text pages (their state and steps are the schedule's).
+
 extern TextPageState text_page;
 
 void layout_page();
+// The shown page's origin: its block centred as layout measures it.
+void place_page();
 void draw_page();
 
 // Sine scroller.

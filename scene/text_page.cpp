@@ -2,9 +2,6 @@
 // a cosine when another page is asked for.
 #include <GL/gl.h>
 
-#include <cmath>
-#include <cstring>
-
 #include "scene.h"
 
 TextPageState text_page = {nullptr, nullptr, 0, 0, 0.0f, 0.0f, 0.0f, 1.0f, 0.0f};
@@ -14,25 +11,6 @@ namespace {
 constexpr char NEWLINE = '\n';
 constexpr char CARRIAGE_RETURN = '\r';
 constexpr char SPACE = ' ';
-
-bool step_due()
-{
-    return frame_clock.time - text_page.last_step > STEP_INTERVAL;
-}
-
-void fade_or_switch_page()
-{
-    if (!step_due() || text_page.requested_page == text_page.shown_page) return;
-    if (text_page.brightness <= 0.0f) {
-        text_page.fade_start = 0.0f;
-        text_page.brightness = 1.0f;
-        layout_page();
-        return;
-    }
-    if (text_page.fade_start == 0.0f) text_page.fade_start = frame_clock.time;
-    text_page.last_step = frame_clock.time;
-    text_page.brightness = std::cos(PAGE_FADE_RATE * (frame_clock.time - text_page.fade_start));
-}
 
 void draw_typed_characters()
 {
@@ -53,34 +31,29 @@ void draw_typed_characters()
     }
 }
 
-void type_next_position()
-{
-    if (!step_due() || text_page.typed == text_page.page_length) return;
-    text_page.last_step = frame_clock.time;
-    text_page.typed++;
-}
-
 } // namespace
 
 void layout_page()
 {
     if (text_page.requested_page == nullptr) return;
-    text_page.shown_page = text_page.requested_page;
-    text_page.page_length = static_cast<uint32_t>(std::strlen(text_page.shown_page));
+    start_page(text_page, frame_clock.time);
+    place_page();
+}
+
+void place_page()
+{
     PageMeasure measure = measure_page(text_page.shown_page, text_page.page_length);
-    text_page.typed = 0;
     text_page.origin_x = page_origin_x(measure);
     text_page.origin_y = page_origin_y(measure);
-    text_page.last_step = frame_clock.time;
 }
 
 void draw_page()
 {
     glPushMatrix();
-    fade_or_switch_page();
+    if (fade_step(text_page, frame_clock.time)) layout_page();
     // At or below 0 this is black: GL clamps the colour.
     glColor3f(text_page.brightness, text_page.brightness, text_page.brightness);
     draw_typed_characters();
-    type_next_position();
+    type_step(text_page, frame_clock.time);
     glPopMatrix();
 }

@@ -89,7 +89,7 @@ void render_music_until(uint64_t frames)
 
 void compose_offline_frame(uint64_t n)
 {
-    if (!intro.previewing) render_music_until(n * PLAYBACK_RATE / OFFLINE_FPS);
+    if (!intro.previewing) render_music_until(music_frames_before(n, OFFLINE_FPS));
     intro.frame = n;
     compose_frame();
 }
@@ -114,7 +114,7 @@ void show_preview()
 
 float driver_time()
 {
-    if (intro.offline) return static_cast<float>(static_cast<double>(intro.frame) / OFFLINE_FPS);
+    if (intro.offline) return frame_time(intro.frame, OFFLINE_FPS);
     return static_cast<float>(std::max(0.0, intro.frame_ms - intro.start_ms) / 1000.0);
 }
 

@@ -68,7 +68,11 @@ bool has_line(const std::string& text, const std::string& pattern)
     return false;
 }
 
-enum SongKind { OTHER_SONG, SIX_POSITIONS, SHORT_PRESENTS };
+enum SongKind { OTHER_SONG, SIX_POSITIONS, SHORT_PRESENTS, LONG_GREETINGS };
+
+// The credits moved before the release information also find too little time to type out, in
+// both passes.
+constexpr int MISTAKES_OUT_OF_ORDER = 3;
 
 Bytes song_of(SongKind kind)
 {
@@ -76,6 +80,9 @@ Bytes song_of(SongKind kind)
     case OTHER_SONG: break;
     case SIX_POSITIONS: return release_song({16, 56, 48, 24, 64, 24});
     case SHORT_PRESENTS: return release_song({16, 56, 16, 8, 64, 24, 40, 32, 56, 16});
+    // Positions 8 to 12 of 256 rows hold the greetings for 76.8 s.
+    case LONG_GREETINGS:
+        return release_song({16, 56, 48, 24, 64, 24, 40, 32, 256, 256, 256, 256, 256});
     }
     return release_song(OTHER_SONG_ROWS);
 }
@@ -159,6 +166,18 @@ TEST_F(MakeRelease, RefusesEachBrokenReleaseAtItsMistake)
         {"music that never reaches a scene's position", "", "", "page credits", 0,
          "page credits is never shown: the music never reaches order position 6", 2, SIX_POSITIONS,
          false},
+        {"pages out of the music's order", "page credits", "page credits at 3", "at 3", 3,
+         "page credits begins at order position 3, not after page release-info \\(position 4\\)",
+         MISTAKES_OUT_OF_ORDER, OTHER_SONG, false},
+        {"a position for the welcome page", "page welcome", "page welcome at 1", "at 1", 3,
+         "page welcome begins with the first frame: it takes no order position", 1, OTHER_SONG,
+         false},
+        {"a position that is no number", "page credits", "page credits at six", "six", 0,
+         "the order position \"six\" is not a number from 0 to 255", 1, OTHER_SONG, false},
+        {"a position the music never reaches", "page greetings", "page greetings at 12",
+         "page greetings", 0,
+         "page greetings is never shown: the music never reaches order position 12", 1, OTHER_SONG,
+         false},
         {"a page that cannot type out before the next", "", "", "page presents", 0,
          "page presents \\(shown from 4\\.27 s, pass 1\\) needs 1\\.75 s to type out at 60 frames "
          "a second, but has 1\\.45 s before page release-info replaces it at 5\\.72 s",
@@ -212,6 +231,28 @@ TEST_F(MakeRelease, WarnsOfAPageWholeForAMomentButBuildsIt)
                                       ": warning: page presents \\(shown from 4\\.27 s, pass 1\\) "
                                       "is whole for only 1\\.62 s before page release-info "
                                       "replaces it at 7\\.63 s: little time to read it$"))
+        << run.err;
+    EXPECT_TRUE(constants_written());
+}
+
+TEST_F(MakeRelease, BeginsEachPageWhereItsHeadingSays)
+{
+    const std::string text = replaced(OTHER_RELEASE, "page credits", "page credits at 5");
+    ToolRun run = make(text, release_song(OTHER_SONG_ROWS), other_logo());
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_TRUE(has_line(run.out, "^ +1 +credits +5 ")) << run.out;
+    EXPECT_TRUE(has_line(run.out, "^ +2 +credits +5 ")) << run.out;
+    EXPECT_NE(read_text(path("out.cpp")).find("{5, SCENE_CREDITS}"), std::string::npos);
+}
+
+TEST_F(MakeRelease, WarnsOfAPageShownForOverAMinuteButBuildsIt)
+{
+    ToolRun run = make(OTHER_RELEASE, song_of(LONG_GREETINGS), other_logo());
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_TRUE(has_line(run.err, "^" + escaped(path("release.txt")) + ":" +
+                                      place_of(OTHER_RELEASE, "page greetings", 0) +
+                                      ": warning: page greetings \\(pass 1\\) is shown for "
+                                      "[0-9.]+ s, over a minute, before page closing replaces it"))
         << run.err;
     EXPECT_TRUE(constants_written());
 }

@@ -1,5 +1,7 @@
 // Drives the picture in its unit tests: the tests set the frame clock themselves, and no
-// music plays, so the scene stays on what the test puts in front of it.
+// music plays unless a test lets it, so the scene stays on what the test puts in front of it.
+#include "scene_driver.h"
+
 #include <cstdio>
 #include <cstdlib>
 
@@ -7,6 +9,7 @@
 #include "scene/scene.h"
 
 std::atomic<Player*> active_player{nullptr};
+TestStream test_stream = {false, false};
 
 float driver_time()
 {
@@ -15,10 +18,13 @@ float driver_time()
 
 bool sound_stream_is_playing()
 {
-    return false;
+    return test_stream.playing;
 }
 
-void sound_stream_start() {}
+void sound_stream_start()
+{
+    test_stream.playing = test_stream.music;
+}
 
 void font_texture_failed()
 {

@@ -50,9 +50,6 @@ struct OfflineIntro {
 };
 extern OfflineIntro offline;
 
-// Audio frames at 48000 per second that lie before video frame n.
-uint64_t music_frames_before(uint64_t n, uint32_t fps);
-
 // Loads the built-in module and starts the picture as the intro does. Returns an empty
 // string, or what failed.
 std::string start_offline_intro(uint32_t fps);

@@ -52,7 +52,7 @@ uint64_t video_frames(const CaptureRequest& request, uint64_t pass_frames)
 {
     uint64_t frames = request.seconds_given
                           ? static_cast<uint64_t>(std::llround(request.seconds * request.fps))
-                          : pass_frames * request.fps / PLAYBACK_RATE;
+                          : frames_of_music(pass_frames, request.fps);
     return frames > 0 ? frames : 1;
 }
 

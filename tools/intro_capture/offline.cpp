@@ -15,8 +15,7 @@ std::atomic<Player*> active_player{nullptr};
 
 float driver_time()
 {
-    // As the live clock: a double of seconds, narrowed to float once per frame.
-    return static_cast<float>(static_cast<double>(offline.frame) / offline.fps);
+    return frame_time(offline.frame, offline.fps);
 }
 
 // The live intro's stream starts corked and plays from the uncork its first frame asks for:
@@ -37,11 +36,6 @@ void font_texture_failed()
 }
 
 // Start-up and frames.
-
-uint64_t music_frames_before(uint64_t n, uint32_t fps)
-{
-    return n * PLAYBACK_RATE / fps;
-}
 
 // The intro's start-up from the logo on, in its order; the window and the sound stream have
 // no part here.

@@ -16,9 +16,6 @@ constexpr uint32_t SHEET_ROWS = (SCENE_COUNT + SHEET_COLUMNS - 1) / SHEET_COLUMN
 constexpr uint32_t SHEET_GAP = 16;          // pixels between the pictures
 constexpr uint32_t GAP_PIXEL = 0x00404040u; // a dark grey, as read_picture lays out a pixel
 
-const char* const SCENE_PAGES[SCENE_COUNT] = {PAGE_WELCOME, PAGE_PRESENTS,  PAGE_RELEASE_INFO,
-                                              PAGE_CREDITS, PAGE_GREETINGS, PAGE_CLOSING};
-
 // The frame of each scene's first showing on which its page is first whole. A page that does
 // not type out before the next one is asked for is taken on the last frame before that.
 std::string find_shots(const Timeline& timeline, uint64_t shots[SCENE_COUNT])
@@ -54,10 +51,11 @@ std::string capture_proof_sheet(const CaptureRequest& request)
 {
     uint32_t page_lengths[SCENE_COUNT];
     for (int scene = 0; scene < SCENE_COUNT; scene++)
-        page_lengths[scene] = static_cast<uint32_t>(std::strlen(SCENE_PAGES[scene]));
+        page_lengths[scene] =
+            static_cast<uint32_t>(std::strlen(scene_page(static_cast<Scene>(scene))));
     Timeline timeline;
-    std::string error =
-        build_timeline(RELEASE_MODULE, RELEASE_MODULE_SIZE, page_lengths, request.fps, timeline);
+    std::string error = build_timeline(RELEASE_MODULE, RELEASE_MODULE_SIZE, page_lengths,
+                                       RELEASE_SCHEDULE, request.fps, timeline);
     if (!error.empty()) return "the built-in module cannot be loaded: " + error;
     uint64_t shots[SCENE_COUNT] = {};
     if (error = find_shots(timeline, shots); !error.empty()) return error;

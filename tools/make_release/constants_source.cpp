@@ -59,17 +59,32 @@ std::string bytes_constant(const char* name, const std::vector<uint8_t>& bytes)
     return out;
 }
 
+// Where the pages begin, in the order the schedule looks them up.
+std::string schedule_constant(const SceneSchedule& schedule)
+{
+    constexpr const char* SCENE_NAMES[SCENE_COUNT] = {"SCENE_OPENING",      "SCENE_PRESENTS",
+                                                      "SCENE_RELEASE_INFO", "SCENE_CREDITS",
+                                                      "SCENE_GREETINGS",    "SCENE_CLOSING"};
+    std::string out = "extern const SceneSchedule RELEASE_SCHEDULE = {\n    {";
+    for (uint32_t i = 0; i < schedule.count; i++)
+        out += std::string(i == 0 ? "" : ", ") + "{" + std::to_string(schedule.switches[i].order) +
+               ", " + SCENE_NAMES[schedule.switches[i].scene] + "}";
+    return out + "},\n    " + std::to_string(schedule.count) + ",\n};\n";
+}
+
 } // namespace
 
 std::string constants_source(const Release& release, const std::vector<uint8_t>& module,
                              const std::vector<uint8_t>& logo)
 {
     std::string out = "// The release made by make-release from " + release.path +
-                      "; do not edit.\n#include <cstddef>\n#include <cstdint>\n\n";
+                      "; do not edit.\n#include <cstddef>\n#include <cstdint>\n\n"
+                      "#include \"scene/schedule.h\"\n\n";
     out += "extern const char WINDOW_TITLE[] = " + literal(release.title.value) + ";\n\n";
     for (int scene = 0; scene < SCENE_COUNT; scene++)
         out += text_constant(TEXT_NAMES[scene], release.pages[scene]) + "\n";
     out += text_constant("SCROLL_MESSAGE", release.scroll) + "\n";
+    out += schedule_constant(release.schedule) + "\n";
     out += "// " + release.music.value + "\n" + bytes_constant("RELEASE_MODULE", module) + "\n";
     out += "// " + release.logo.value + "\n" + bytes_constant("RELEASE_LOGO", logo);
     return out;

@@ -30,6 +30,10 @@ struct TextBlock {
     uint32_t heading_line = 0;
     std::vector<std::string> lines;
     std::vector<uint32_t> line_numbers;
+    // A page's heading may say at which order position of the music the page begins.
+    bool begins_given = false;
+    uint8_t begins = 0;
+    SourcePosition begins_at{}; // of the position's first digit
 };
 
 constexpr uint32_t TEXT_COLUMN = 2;
@@ -47,6 +51,7 @@ struct Release {
     Setting logo;
     TextBlock pages[SCENE_COUNT];
     TextBlock scroll;
+    SceneSchedule schedule = DEFAULT_SCHEDULE; // the pages' own positions, once read
     std::vector<Problem> problems;
 };
 
@@ -59,6 +64,12 @@ bool read_release(const char* path, Release& release);
 
 // The text of a block as the intro holds it: its lines joined by newlines.
 std::string block_text(const TextBlock& block);
+
+// The schedule the pages' headings give, the other pages keeping where they begin by default:
+// positions out of the order the music shows the pages in are refused.
+void check_schedule(Release& release);
+// A page shown for over a minute is worth a warning: the next page may begin earlier.
+void warn_long_showing(Release& release, const Timeline& timeline, size_t index);
 
 // The texts against the picture: widths, the page band, the dot leaders, the scroll message
 // and the title.

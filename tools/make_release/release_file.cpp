@@ -173,9 +173,48 @@ void read_title(Release& release, const std::string& line, uint32_t line_number)
                    });
 }
 
+// What follows a page's name: nothing, or "at" and the order position where it begins.
+void read_page_position(Release& release, TextBlock& page, Scene scene, const std::string& rest,
+                        SourcePosition at)
+{
+    if (rest.empty()) return;
+    const size_t number_from = rest.find_first_not_of(" \t", 2);
+    if (rest.compare(0, 2, "at") != 0 || number_from == 2 || number_from == std::string::npos) {
+        add_problem(release, at,
+                    "expected \"at\" and the order position where the page begins after the "
+                    "page's name");
+        return;
+    }
+    const std::string number = rest.substr(number_from);
+    const SourcePosition number_at = {at.line, at.column + static_cast<uint32_t>(number_from)};
+    if (scene == SCENE_OPENING) {
+        add_problem(release, number_at,
+                    "page welcome begins with the first frame: it takes no order position");
+        return;
+    }
+    if (number.empty() || number.size() > 3 ||
+        number.find_first_not_of("0123456789") != std::string::npos || std::stoi(number) > 255) {
+        add_problem(release, number_at,
+                    "the order position \"" + number + "\" is not a number from 0 to 255");
+        return;
+    }
+    page.begins_given = true;
+    page.begins = static_cast<uint8_t>(std::stoi(number));
+    page.begins_at = number_at;
+}
+
 TextBlock* open_page(Release& release, const std::string& line, uint32_t line_number)
 {
     Setting name = setting_value(line, 4, line_number);
+    const size_t name_end = name.value.find_first_of(" \t");
+    std::string rest;
+    SourcePosition rest_at = name.at;
+    if (name_end != std::string::npos) {
+        const size_t rest_from = name.value.find_first_not_of(" \t", name_end);
+        rest = name.value.substr(rest_from);
+        rest_at.column += static_cast<uint32_t>(rest_from);
+        name.value.resize(name_end);
+    }
     for (int scene = 0; scene < SCENE_COUNT; scene++) {
         if (name.value != SCENE_PAGE_NAMES[scene]) continue;
         TextBlock& page = release.pages[scene];
@@ -187,6 +226,7 @@ TextBlock* open_page(Release& release, const std::string& line, uint32_t line_nu
         }
         page.given = true;
         page.heading_line = line_number;
+        read_page_position(release, page, static_cast<Scene>(scene), rest, rest_at);
         return &page;
     }
     add_problem(release, name.at,
@@ -299,6 +339,7 @@ bool read_release(const char* path, Release& release)
         return false;
     }
     check_complete(release);
+    check_schedule(release);
     return true;
 }
 

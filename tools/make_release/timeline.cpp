@@ -1,10 +1,10 @@
 // The release's timeline, frame by frame: before video frame n the music has played the
 // output frames up to n / fps seconds, as in intro-capture; the frame then reads the order
-// position, runs the scene schedule and steps the text page as the intro's scene does.
+// position and runs the scene schedule and the text page's steps, the scene's own.
 #include "timeline.h"
 
 #include <algorithm>
-#include <cmath>
+#include <string>
 
 #include "module/module.h"
 #include "player/player.h"
@@ -45,12 +45,12 @@ void play_until(Music& music, uint64_t frames, Timeline& timeline)
         mix_frame(player, frame);
         uint16_t now = load_order_position(player);
         if (now != music.position) {
-            if (now < music.position && music.passes_ended < 2) {
-                timeline.pass_frames[music.passes_ended] = music.frames - music.pass_start;
-                timeline.pass_end_from[music.passes_ended] = music.position;
-                timeline.pass_end_to[music.passes_ended] = now;
-            }
-            if (now < music.position) {
+            if (pass_ends(music.position, now)) {
+                if (music.passes_ended < 2) {
+                    timeline.pass_frames[music.passes_ended] = music.frames - music.pass_start;
+                    timeline.pass_end_from[music.passes_ended] = music.position;
+                    timeline.pass_end_to[music.passes_ended] = now;
+                }
                 music.passes_ended++;
                 music.pass_start = music.frames;
             }
@@ -61,82 +61,31 @@ void play_until(Music& music, uint64_t frames, Timeline& timeline)
     }
 }
 
-// The text page's timing, as the scene keeps it: what it shows, how far it has typed, and
-// the fade.
-struct PageState {
-    Scene shown = SCENE_NONE;
-    uint32_t length = 0;
-    uint32_t typed = 0;
-    float last_step = 0.0f;
-    float brightness = 1.0f;
-    float fade_start = 0.0f; // 0 while no fade runs
+// Stand-ins for the pages: the page's steps need only their lengths, and tell pages apart by
+// where their texts lie.
+struct Pages {
+    std::string texts[SCENE_COUNT];
+    const char* text(Scene scene) const { return texts[scene].c_str(); }
 };
 
-bool step_due(const PageState& page, float time)
+// The page's state before a page is first shown: any other page, typed out long ago.
+TextPageState page_long_shown(const char* other)
 {
-    return time - page.last_step > STEP_INTERVAL;
-}
-
-void lay_out(PageState& page, Scene scene, const uint32_t page_lengths[SCENE_COUNT], float time)
-{
-    page.shown = scene;
-    page.length = page_lengths[scene];
-    page.typed = 0;
-    page.last_step = time;
-}
-
-// One frame of the page layer: the fade of the shown page or the switch to the requested one,
-// then a typing step. True when the frame draws the requested page whole, at full brightness.
-bool page_frame(PageState& page, Scene requested, const uint32_t page_lengths[SCENE_COUNT],
-                float time)
-{
-    if (step_due(page, time) && requested != page.shown) {
-        if (page.brightness <= 0.0f) {
-            page.fade_start = 0.0f;
-            page.brightness = 1.0f;
-            lay_out(page, requested, page_lengths, time);
-        } else {
-            if (page.fade_start == 0.0f) page.fade_start = time;
-            page.last_step = time;
-            page.brightness = std::cos(PAGE_FADE_RATE * (time - page.fade_start));
-        }
-    }
-    bool whole = page.shown == requested && page.brightness == 1.0f &&
-                 static_cast<uint64_t>(page.typed) + 1 >= page.length;
-    if (step_due(page, time) && page.typed != page.length) {
-        page.last_step = time;
-        page.typed++;
-    }
-    return whole;
-}
-
-// The scene schedule: a change of position to one that names a scene asks for its page.
-Scene asked_scene(uint8_t order, uint8_t previous, bool& scroller_running)
-{
-    if (order == previous) return SCENE_NONE;
-    Scene scene = scene_at_order(order);
-    if (scene == SCENE_CLOSING && !scroller_running) return SCENE_NONE;
-    if (scene == SCENE_PRESENTS) scroller_running = true;
-    return scene;
+    return {nullptr, other, 0, 0, 0.0f, 0.0f, -1.0f, 1.0f, 0.0f};
 }
 
 // Frames from the request at video frame `from` until the page is drawn whole, when nothing
 // asks for another page: a page that was shown before fades out first. The frame numbers are
 // the timeline's own, so that the clock rounds as it does there.
-uint64_t frames_to_type_out(Scene scene, const uint32_t page_lengths[SCENE_COUNT], uint64_t from,
-                            uint32_t fps)
+uint64_t frames_to_type_out(Scene scene, const Pages& pages, uint64_t from, uint32_t fps)
 {
-    PageState page;
-    if (scene == SCENE_OPENING) {
-        lay_out(page, scene, page_lengths, frame_time(from, fps));
-    } else {
-        page.shown = SCENE_OPENING; // any other page, typed out long ago
-        page.length = 0;
-        page.last_step = -1.0f;
-    }
+    const char other[] = "";
+    TextPageState page = page_long_shown(other);
+    page.requested_page = pages.text(scene);
+    if (scene == SCENE_OPENING) start_page(page, frame_time(from, fps));
     uint64_t limit = uint64_t{LONGEST_PASS_SECONDS} * fps;
     for (uint64_t n = from; n - from < limit; n++)
-        if (page_frame(page, scene, page_lengths, frame_time(n, fps))) return n - from;
+        if (page_frame(page, frame_time(n, fps))) return n - from;
     return limit;
 }
 
@@ -153,63 +102,73 @@ void add_scene(Timeline& timeline, Scene scene, const Music& music, uint64_t fra
 
 } // namespace
 
-float frame_time(uint64_t frame, uint32_t fps)
-{
-    // As the frame clock: a double of seconds, narrowed to float.
-    return static_cast<float>(static_cast<double>(frame) / fps);
-}
-
 std::string build_timeline(const uint8_t* module, size_t length,
-                           const uint32_t page_lengths[SCENE_COUNT], uint32_t fps,
-                           Timeline& timeline)
+                           const uint32_t page_lengths[SCENE_COUNT], const SceneSchedule& schedule,
+                           uint32_t fps, Timeline& timeline)
 {
     LoadResult loaded = load_player(module, length);
     if (loaded.player == nullptr) return loaded.reason;
     start_playback(*loaded.player);
     timeline = Timeline{};
     timeline.fps = fps;
+    Pages pages;
+    for (int scene = 0; scene < SCENE_COUNT; scene++)
+        pages.texts[scene].assign(page_lengths[scene], 'x');
 
     Music music = {loaded.player, 0, load_order_position(*loaded.player), 0, 0, 0};
     const uint64_t longest_pass = uint64_t{LONGEST_PASS_SECONDS} * PLAYBACK_RATE;
-    PageState page;
+    TextPageState page = page_long_shown(nullptr);
     Scene requested = SCENE_NONE;
     uint8_t scene_order = 0;
     bool scroller_running = false;
     for (uint64_t n = 0;; n++) {
-        play_until(music, n * PLAYBACK_RATE / fps, timeline);
+        play_until(music, music_frames_before(n, fps), timeline);
         if (music.passes_ended > 2 || music.frames - music.pass_start >= longest_pass) break;
         float time = frame_time(n, fps);
         if (n == 0) {
             // The first frame shows the opening at once; from the next one on the music plays
             // and its position is read.
             requested = SCENE_OPENING;
-            lay_out(page, requested, page_lengths, time);
+            page.requested_page = pages.text(requested);
+            start_page(page, time);
             add_scene(timeline, requested, music, n);
+            timeline.scenes.back().laid_out = true;
         } else {
             uint8_t previous_order = scene_order;
             scene_order = static_cast<uint8_t>(music.position);
-            Scene asked = asked_scene(scene_order, previous_order, scroller_running);
-            if (asked != SCENE_NONE && asked != requested) {
+            const float seconds = time - frame_time(n - 1, fps);
+            ScheduleAction action = schedule_action(schedule, scene_order, previous_order,
+                                                    scroller_running, seconds, loaded.player);
+            if (action.start_scroller) scroller_running = true;
+            if (action.page != SCENE_NONE && action.page != requested) {
                 TimelineScene& shown = timeline.scenes.back();
                 shown.replaced = true;
-                shown.next_scene = asked;
+                shown.next_scene = action.page;
                 shown.next_frame = n;
                 if (music.passes_ended >= 2) break; // the third pass's first page
-                requested = asked;
+                requested = action.page;
+                page.requested_page = pages.text(requested);
                 add_scene(timeline, requested, music, n);
             }
+            if (action.resumed) catch_up_page(page, time - seconds, time);
         }
         TimelineScene& current = timeline.scenes.back();
-        if (page_frame(page, requested, page_lengths, time) && !current.typed_out) {
+        const char* shown = page.shown_page;
+        if (page_frame(page, time) && !current.typed_out) {
             current.typed_out = true;
             current.typed_frame = n;
         }
+        if (page.shown_page != shown) {
+            current.laid_out = true;
+            current.laid_out_frame = n;
+        }
+        timeline.frames = n + 1;
     }
     free_player(loaded.player);
 
     for (TimelineScene& entry : timeline.scenes)
         entry.type_out_frames =
             entry.typed_out ? entry.typed_frame - entry.first_frame
-                            : frames_to_type_out(entry.scene, page_lengths, entry.first_frame, fps);
+                            : frames_to_type_out(entry.scene, pages, entry.first_frame, fps);
     return "";
 }

@@ -1,8 +1,8 @@
 // A release's timeline: its music played offline from the start, as the intro plays it, with
-// the scene schedule and the page typing and fading run on it frame by frame at a chosen frame
-// rate. It says when each scene begins, when its page has typed out and when the next page
-// replaces it. make-release checks a release by it; intro-capture's proof sheet takes its
-// pictures at its times. No GL, no window, no sound.
+// the scene's own schedule and page steps run on it frame by frame at a chosen frame rate. It
+// says when each scene begins, when its page has typed out and when the next page replaces it.
+// make-release checks a release by it; intro-capture's proof sheet takes its pictures at its times.
+// No GL, no window, no sound.
 #pragma once
 
 #include <cstddef>
@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "scene/layout.h"
+#include "scene/schedule.h"
 
 // The name of each scene's page, as the release file and the timeline give it.
 extern const char* const SCENE_PAGE_NAMES[SCENE_COUNT];
@@ -23,6 +23,8 @@ struct TimelineScene {
     uint16_t order_position;  // the position that asked for it; 0 for the opening
     uint64_t music_frame;     // the output frame whose tick reached that position
     uint64_t first_frame;     // the video frame that asked for the page
+    bool laid_out;            // the page was laid out, once the one before had faded out
+    uint64_t laid_out_frame;  // the video frame that laid it out, when laid_out
     bool typed_out;           // the page was shown whole before the next one was asked for
     uint64_t typed_frame;     // the first video frame that shows it whole, when typed_out
     uint64_t type_out_frames; // frames from first_frame until it is whole, when nothing stops it
@@ -34,6 +36,7 @@ struct TimelineScene {
 struct Timeline {
     uint32_t fps;
     std::vector<TimelineScene> scenes; // in the order they are shown
+    uint64_t frames;                   // the video frames it follows
     // Output frames of the first two passes, each ending where the order position first goes
     // back; 0 when a pass does not end within LONGEST_PASS.
     uint64_t pass_frames[2];
@@ -41,15 +44,10 @@ struct Timeline {
     uint16_t pass_end_to[2];   // and the one it went back to
 };
 
-// A song that never goes back would be followed for ever; an hour a pass is plenty.
-constexpr uint64_t LONGEST_PASS_SECONDS = 60 * 60;
-
 // Plays the module through its first two passes (and on to the next page the third asks for)
-// with pages of the given lengths in bytes, in the order of Scene. Returns an empty string, or
+// with pages of the given lengths in bytes, in the order of Scene, beginning where the schedule
+// says. Returns an empty string, or
 // the loader's reason for refusing the module.
 std::string build_timeline(const uint8_t* module, size_t length,
-                           const uint32_t page_lengths[SCENE_COUNT], uint32_t fps,
-                           Timeline& timeline);
-
-// The time of a video frame as the intro's frame clock reads it at that frame rate.
-float frame_time(uint64_t frame, uint32_t fps);
+                           const uint32_t page_lengths[SCENE_COUNT], const SceneSchedule& schedule,
+                           uint32_t fps, Timeline& timeline);

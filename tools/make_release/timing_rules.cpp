@@ -47,20 +47,32 @@ std::string page_name(Scene scene)
     return std::string("page ") + SCENE_PAGE_NAMES[scene];
 }
 
+// The positions the schedule gives a scene, as words: "0 or 1".
+std::string positions_of(const SceneSchedule& schedule, Scene scene)
+{
+    std::string words;
+    for (uint32_t i = 0; i < schedule.count; i++) {
+        if (schedule.switches[i].scene != scene) continue;
+        if (!words.empty()) words += " or ";
+        words += std::to_string(schedule.switches[i].order);
+    }
+    return words;
+}
+
 // Which position the music must reach for a scene, and why it never came.
-std::string never_shown(Scene scene, bool presents_shown)
+std::string never_shown(const SceneSchedule& schedule, Scene scene, bool presents_shown)
 {
     switch (scene) {
     case SCENE_OPENING: break;
     case SCENE_CLOSING:
-        return presents_shown ? "the music never goes back to order position 0 or 1 after it "
-                                "has reached position 2"
-                              : "it follows the scroller, which starts at order position 2";
+        return presents_shown
+                   ? "the music never goes back to order position " +
+                         positions_of(schedule, SCENE_CLOSING) + " after it has reached position " +
+                         positions_of(schedule, SCENE_PRESENTS)
+                   : "it follows the scroller, which starts at order position " +
+                         positions_of(schedule, SCENE_PRESENTS);
     case SCENE_COUNT: break;
-    default:
-        for (const SceneSwitch& entry : SCENE_SWITCHES)
-            if (entry.scene == scene)
-                return "the music never reaches order position " + std::to_string(entry.order);
+    default: return "the music never reaches order position " + positions_of(schedule, scene);
     }
     return "";
 }
@@ -126,7 +138,8 @@ void check_timing(Release& release, const std::vector<uint8_t>& module)
     for (int scene = 0; scene < SCENE_COUNT; scene++)
         page_lengths[scene] = static_cast<uint32_t>(block_text(release.pages[scene]).size());
     Timeline timeline;
-    build_timeline(module.data(), module.size(), page_lengths, REFERENCE_FPS, timeline);
+    build_timeline(module.data(), module.size(), page_lengths, release.schedule, REFERENCE_FPS,
+                   timeline);
 
     ModuleSize size{};
     size_module(module.data(), module.size(), size);
@@ -144,6 +157,7 @@ void check_timing(Release& release, const std::vector<uint8_t>& module)
         const TimelineScene& entry = timeline.scenes[i];
         shown[entry.scene] = true;
         Verdict verdict = judge(release, timeline, i);
+        warn_long_showing(release, timeline, i);
         std::string shown_for =
             entry.replaced
                 ? seconds_text(seconds(entry.next_frame - entry.first_frame, REFERENCE_FPS))
@@ -164,5 +178,6 @@ void check_timing(Release& release, const std::vector<uint8_t>& module)
         if (!shown[scene])
             add_problem(release, page_position(release, static_cast<Scene>(scene)),
                         page_name(static_cast<Scene>(scene)) + " is never shown: " +
-                            never_shown(static_cast<Scene>(scene), shown[SCENE_PRESENTS]));
+                            never_shown(release.schedule, static_cast<Scene>(scene),
+                                        shown[SCENE_PRESENTS]));
 }
