@@ -1,9 +1,8 @@
 // Reading the release file: settings, pages and the scroll message, each text line turned from
 // UTF-8 into the font's code page. Every mistake is noted where it stands, and reading goes on.
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
+#include <sstream>
 
 #include "make_release.h"
 
@@ -155,6 +154,32 @@ void set_once(Release& release, Setting& setting, const Setting& value, const ch
     setting = value;
 }
 
+// A file name: given, and one that the build's dependency file can name.
+void read_file_name(Release& release, Setting& setting, const std::string& line,
+                    uint32_t line_number, const char* keyword)
+{
+    Setting name = setting_value(line, std::strlen(keyword), line_number);
+    Setting unusable = name; // reported here, and not read
+    unusable.value.clear();
+    if (name.value.empty()) {
+        set_once(release, setting, unusable, keyword);
+        add_problem(release, name.at,
+                    std::string("the ") + keyword + " setting has no file name: write \"" +
+                        keyword + " FILE\"");
+        return;
+    }
+    std::string escaped;
+    if (!depfile_path(name.value, escaped)) {
+        add_problem(release, name.at,
+                    std::string("the ") + keyword +
+                        " file name holds a control character or ends in a backslash, which the "
+                        "build's dependency file cannot hold: rename the file");
+        set_once(release, setting, unusable, keyword);
+        return;
+    }
+    set_once(release, setting, name, keyword);
+}
+
 // The title may hold any character but controls: the window layer takes UTF-8.
 void read_title(Release& release, const std::string& line, uint32_t line_number)
 {
@@ -231,24 +256,35 @@ void check_complete(Release& release)
 
 } // namespace
 
+// Mistakes beyond these are only counted: a file of garbage must not fill memory with them.
+constexpr size_t KEPT_PROBLEMS = 1000;
+
 void add_problem(Release& release, SourcePosition at, const std::string& message)
 {
+    if (release.problems.size() >= KEPT_PROBLEMS) {
+        release.unkept_mistakes++;
+        return;
+    }
     release.problems.push_back({at, false, message});
 }
 
 void add_warning(Release& release, SourcePosition at, const std::string& message)
 {
-    release.problems.push_back({at, true, message});
+    if (release.problems.size() < KEPT_PROBLEMS) release.problems.push_back({at, true, message});
 }
 
 bool read_release(const char* path, Release& release)
 {
     release.path = path;
-    std::ifstream file(path, std::ios::binary);
-    if (!file) {
-        add_problem(release, {0, 0}, std::string("cannot read it: ") + std::strerror(errno));
+    std::vector<uint8_t> bytes;
+    std::string error;
+    if (!read_bounded(path, MAX_RELEASE_FILE_BYTES, "the limit for a release file", bytes, error)) {
+        add_problem(release, {0, 0}, "cannot read it: " + error);
         return false;
     }
+    // A byte order mark says only that the file is UTF-8, which it must be anyway.
+    size_t start = bytes.size() >= 3 && bytes[0] == 0xEF && bytes[1] == 0xBB && bytes[2] == 0xBF;
+    std::istringstream file(std::string(bytes.begin() + 3 * start, bytes.end()));
     TextBlock* block = nullptr; // the page or message that text lines go to
     TextBlock ignored;          // the lines of a page that is refused by its heading
     std::string line;
@@ -268,10 +304,10 @@ bool read_release(const char* path, Release& release)
             read_title(release, line, number);
             block = nullptr;
         } else if (is_keyword(line, "music")) {
-            set_once(release, release.music, setting_value(line, 5, number), "music");
+            read_file_name(release, release.music, line, number, "music");
             block = nullptr;
         } else if (is_keyword(line, "logo")) {
-            set_once(release, release.logo, setting_value(line, 4, number), "logo");
+            read_file_name(release, release.logo, line, number, "logo");
             block = nullptr;
         } else if (is_keyword(line, "page")) {
             block = open_page(release, line, number);
@@ -294,10 +330,6 @@ bool read_release(const char* path, Release& release)
             block = nullptr;
         }
     }
-    if (file.bad()) {
-        add_problem(release, {0, 0}, std::string("cannot read it: ") + std::strerror(errno));
-        return false;
-    }
     check_complete(release);
     return true;
 }
@@ -319,20 +351,30 @@ std::string beside_release(const Release& release, const std::string& path)
     return slash == std::string::npos ? path : release.path.substr(0, slash + 1) + path;
 }
 
-bool read_file(const std::string& path, std::vector<uint8_t>& bytes, std::string& error)
+namespace {
+
+bool read_named(Release& release, const Setting& setting, const char* what, uint64_t limit,
+                const char* largest, std::vector<uint8_t>& bytes)
 {
-    FILE* file = std::fopen(path.c_str(), "rb");
-    if (file == nullptr) {
-        error = std::strerror(errno);
-        return false;
-    }
-    bytes.clear();
-    uint8_t buffer[65536];
-    size_t got;
-    while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0)
-        bytes.insert(bytes.end(), buffer, buffer + got);
-    bool failed = std::ferror(file) != 0;
-    if (failed) error = std::strerror(errno);
-    std::fclose(file);
-    return !failed;
+    std::string error;
+    if (setting.value.empty()) return false; // its line is a problem already
+    if (read_bounded(beside_release(release, setting.value), limit, largest, bytes, error))
+        return true;
+    add_problem(release, setting.at,
+                std::string("cannot read the ") + what + " " + setting.value + ": " + error);
+    return false;
+}
+
+} // namespace
+
+bool read_music(Release& release, std::vector<uint8_t>& module)
+{
+    return read_named(release, release.music, "music", MAX_MODULE_BYTES,
+                      "the largest module the loader accepts", module);
+}
+
+bool read_logo(Release& release, std::vector<uint8_t>& logo)
+{
+    return read_named(release, release.logo, "logo", MAX_LOGO_BYTES,
+                      "the largest 302 x 64 BMP of 8 bits a pixel", logo);
 }

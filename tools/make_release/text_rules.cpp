@@ -13,11 +13,21 @@ SourcePosition at_character(const TextBlock& block, size_t line, size_t index)
     return {block.line_numbers[line], static_cast<uint32_t>(TEXT_COLUMN + index)};
 }
 
+// A place on the picture, to the hundredth of a pixel it is computed in.
 std::string pixels(float value)
 {
     char text[32];
-    std::snprintf(text, sizeof text, "%g", static_cast<double>(value));
-    return text;
+    std::snprintf(text, sizeof text, "%.2f", static_cast<double>(value));
+    std::string out = text;
+    out.erase(out.find_last_not_of('0') + 1);
+    if (out.back() == '.') out.pop_back();
+    return out;
+}
+
+// A length in pixels, in whole ones: what runs over by a part of a pixel still runs over.
+std::string whole_pixels(float value)
+{
+    return std::to_string(static_cast<uint64_t>(std::ceil(value)));
 }
 
 // A line whose last drawn character ends beyond x 1024 is cut off by the picture's edge. The
@@ -37,7 +47,7 @@ void check_width(Release& release, const TextBlock& page, float origin_x)
         float over = right - static_cast<float>(WINDOW_WIDTH);
         int characters = static_cast<int>(std::ceil(over / (0.5f * PAGE_ADVANCE)));
         add_problem(release, at_character(page, j, first_out),
-                    "the line runs " + pixels(over) +
+                    "the line runs " + whole_pixels(over) +
                         " pixels past the picture's right edge: the page is centred on its "
                         "widest line, so take at least " +
                         std::to_string(characters) + " characters off it");
