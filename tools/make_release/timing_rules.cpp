@@ -71,7 +71,7 @@ std::string never_shown(Scene scene, bool presents_shown, const Timeline& timeli
             if (cut_at_an_hour && entry.order < timeline.song_length)
                 return "the music reaches " + position + " only after " +
                        std::to_string(LONGEST_PASS_SECONDS / 3600) +
-                       " h, if at all: show it sooner";
+                       " h, if at all, and the timeline follows it no longer";
             return "the music never reaches " + position;
         }
     }
