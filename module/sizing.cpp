@@ -176,7 +176,12 @@ uint64_t mod_described_length(const ByteReader& r, const ModuleSize& size)
 
 uint64_t s3m_described_length(const ByteReader& r, const ModuleSize& size)
 {
-    uint64_t end = S3M_ORDERS_AT;
+    // The header and its tables of pointers, each instrument's header, then the data.
+    constexpr uint64_t INSTRUMENT_HEADER_BYTES = 80;
+    uint64_t end = pattern_pointers(r) + 2 * uint64_t{size.pattern_count};
+    for (uint16_t i = 0; i < size.instrument_count; i++)
+        if (uint64_t header = s3m_instrument_header(r, i); header != 0)
+            end = std::max(end, header + INSTRUMENT_HEADER_BYTES);
     for (uint16_t p = 0; p < size.pattern_count; p++) {
         uint64_t at = s3m_pattern_offset(r, p);
         if (at != 0) end = std::max<uint64_t>(end, at + std::max<uint16_t>(r.u16le(at), 2));

@@ -112,9 +112,12 @@ Bytes logo_of(LogoKind kind)
     return logo;
 }
 
-// Files beside the release that no writer makes: a FIFO, and a sparse file of 200 MB.
-void make_odd_files(const std::string& fifo, const std::string& huge)
+// Files beside the release that no writer makes: a FIFO, a sparse file of 200 MB and a logo
+// source that draws nothing.
+void make_odd_files(const std::string& fifo, const std::string& huge, const std::string& source)
 {
+    std::string nonsense = "no logo is drawn from this\n";
+    ASSERT_TRUE(write_bytes(source, Bytes(nonsense.begin(), nonsense.end())));
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
     FILE* file = std::fopen(huge.c_str(), "wb");
     ASSERT_NE(file, nullptr);
@@ -254,6 +257,8 @@ TEST_F(MakeRelease, RefusesEachBrokenReleaseAtItsMistake)
         {"a logo that never ends", "logo logo.bmp", "logo /dev/urandom", "/dev/urandom", 0,
          "cannot read the logo /dev/urandom: it is a device, not a regular file$", 1, OTHER_SONG,
          OTHER_LOGO},
+        {"a logo source that draws nothing", "logo logo.bmp", "logo nonsense.txt", "nonsense.txt",
+         0, "the logo source nonsense\\.txt does not draw a logo: \\S", 1, OTHER_SONG, OTHER_LOGO},
         {"music larger than any module", "music song.xm", "music huge.xm", "huge.xm", 0,
          "cannot read the music huge\\.xm: it is 209715200 bytes, more than the largest module "
          "the loader accepts \\(134217728 bytes\\)$",
@@ -269,7 +274,7 @@ TEST_F(MakeRelease, RefusesEachBrokenReleaseAtItsMistake)
          "its widest line, so take at least 599968 characters off it$",
          2, OTHER_SONG, OTHER_LOGO}, // nor can it type out in time
     };
-    make_odd_files(path("fifo.xm"), path("huge.xm"));
+    make_odd_files(path("fifo.xm"), path("huge.xm"), path("nonsense.txt"));
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         std::string text = *c.from != 0 ? replaced(OTHER_RELEASE, c.from, c.to) : OTHER_RELEASE;
@@ -433,4 +438,30 @@ TEST_F(MakeRelease, AcceptsTheWiderTableItsMessageOffers)
                  "|----  CREDITS  ----\n|Code..Ulmo Fennwick\n|Music.Fenn Ulvo Kar");
     ToolRun run = make(text, release_song(OTHER_SONG_ROWS), other_logo());
     EXPECT_EQ(run.status, 0) << run.err;
+}
+
+// A logo given by its text source is drawn as make-logo draws it, and the build depends on the
+// source, so that editing it is enough.
+TEST_F(MakeRelease, DrawsALogoGivenByItsTextSource)
+{
+    std::string source = read_text(LOGO_SOURCE_PATH);
+    write_bytes(path("logo.txt"), Bytes(source.begin(), source.end()));
+    std::string text = replaced(OTHER_RELEASE, "logo logo.bmp", "logo logo.txt");
+    make(text, release_song(OTHER_SONG_ROWS), other_logo());
+    ToolRun run = make_with("--source '" + path("out.cpp") + "' --depfile '" + path("out.d") + "'");
+    ASSERT_EQ(run.status, 0) << run.err;
+    ToolRun drawn = run_tool(std::string("'") + MAKE_LOGO_PATH + "' '" + path("logo.txt") + "' '" +
+                                 path("drawn.bmp") + "'",
+                             dir);
+    ASSERT_EQ(drawn.status, 0) << drawn.err;
+    std::string bmp = read_text(path("drawn.bmp"));
+    char first_row[128];
+    std::snprintf(first_row, sizeof first_row, "RELEASE_LOGO[] = {\n    0x%02x, 0x%02x, 0x%02x,",
+                  static_cast<uint8_t>(bmp[0]), static_cast<uint8_t>(bmp[1]),
+                  static_cast<uint8_t>(bmp[2]));
+    std::string constants = read_text(path("out.cpp"));
+    EXPECT_NE(constants.find(first_row), std::string::npos);
+    EXPECT_NE(constants.find("RELEASE_LOGO_SIZE = " + std::to_string(bmp.size()) + ";"),
+              std::string::npos);
+    EXPECT_NE(read_text(path("out.d")).find(" " + path("logo.txt") + "\n"), std::string::npos);
 }

@@ -58,6 +58,8 @@ struct Release {
 constexpr uint64_t MAX_RELEASE_FILE_BYTES = 16 << 20;
 constexpr uint64_t MAX_MODULE_BYTES = MAX_PLAYER_BYTES;
 constexpr uint64_t MAX_LOGO_BYTES = 14 + 124 + 4 * 256 + (LOGO_WIDTH + 3) / 4 * 4 * LOGO_HEIGHT;
+// A logo's text source (letter drawings and a shading recipe) is a few kilobytes.
+constexpr uint64_t MAX_LOGO_SOURCE_BYTES = 1 << 20;
 
 void add_problem(Release& release, SourcePosition at, const std::string& message);
 void add_warning(Release& release, SourcePosition at, const std::string& message);
@@ -93,8 +95,9 @@ bool write_whole(const std::string& path, const std::string& text, std::string& 
 // control character, a trailing backslash).
 bool depfile_path(const std::string& path, std::string& escaped);
 
-// The music and the logo the release names, read from their files with the limits above.
-// False, with the reason as the setting's problem, when they cannot be read.
+// The music and the logo the release names, read from their files with the limits above; a
+// logo named NAME.txt is its text source, drawn as make-logo draws it. False, with the reason
+// as the setting's problem, when they cannot be read (or the source does not draw).
 bool read_music(Release& release, std::vector<uint8_t>& module);
 bool read_logo(Release& release, std::vector<uint8_t>& logo);
 

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <sstream>
 
+#include "draw_logo.h"
 #include "make_release.h"
 
 namespace {
@@ -375,6 +376,25 @@ bool read_music(Release& release, std::vector<uint8_t>& module)
 
 bool read_logo(Release& release, std::vector<uint8_t>& logo)
 {
-    return read_named(release, release.logo, "logo", MAX_LOGO_BYTES,
-                      "the largest 302 x 64 BMP of 8 bits a pixel", logo);
+    const std::string& name = release.logo.value;
+    bool source = name.size() > 4 && name.compare(name.size() - 4, 4, ".txt") == 0;
+    if (!source)
+        return read_named(release, release.logo, "logo", MAX_LOGO_BYTES,
+                          "the largest 302 x 64 BMP of 8 bits a pixel", logo);
+    // The logo's text source, drawn here as make-logo draws it.
+    std::vector<uint8_t> text;
+    if (!read_named(release, release.logo, "logo source", MAX_LOGO_SOURCE_BYTES,
+                    "the limit for a logo source", text))
+        return false;
+    std::vector<std::string> lines;
+    std::istringstream in(std::string(text.begin(), text.end()));
+    for (std::string line; std::getline(in, line);) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        lines.push_back(line);
+    }
+    std::string error;
+    if (draw_logo(lines, logo, nullptr, error)) return true;
+    add_problem(release, release.logo.at,
+                "the logo source " + name + " does not draw a logo: " + error);
+    return false;
 }
