@@ -234,6 +234,29 @@ bool is_blank(const std::string& line)
     return line.find_first_not_of(" \t") == std::string::npos;
 }
 
+// The settings, one a line, each read by its own function.
+struct SettingLine {
+    const char* keyword;
+    void (*read)(Release& release, const std::string& line, uint32_t line_number);
+};
+
+constexpr SettingLine SETTINGS[] = {
+    {"title", read_title},
+    {"music",
+     [](Release& release, const std::string& line, uint32_t number) {
+         read_file_name(release, release.music, line, number, "music");
+     }},
+    {"logo", [](Release& release, const std::string& line,
+                uint32_t number) { read_file_name(release, release.logo, line, number, "logo"); }},
+};
+
+const SettingLine* find_setting(const std::string& line)
+{
+    for (const SettingLine& setting : SETTINGS)
+        if (is_keyword(line, setting.keyword)) return &setting;
+    return nullptr;
+}
+
 void check_complete(Release& release)
 {
     if (!release.title.given) add_problem(release, {0, 0}, "the release has no title line");
@@ -301,14 +324,8 @@ bool read_release(const char* path, Release& release)
             block->line_numbers.push_back(number);
         } else if (line.empty() || line[0] == '#' || is_blank(line)) {
             continue;
-        } else if (is_keyword(line, "title")) {
-            read_title(release, line, number);
-            block = nullptr;
-        } else if (is_keyword(line, "music")) {
-            read_file_name(release, release.music, line, number, "music");
-            block = nullptr;
-        } else if (is_keyword(line, "logo")) {
-            read_file_name(release, release.logo, line, number, "logo");
+        } else if (const SettingLine* setting = find_setting(line); setting != nullptr) {
+            setting->read(release, line, number);
             block = nullptr;
         } else if (is_keyword(line, "page")) {
             block = open_page(release, line, number);

@@ -90,8 +90,12 @@ Verdict judge(Release& release, const Timeline& timeline, size_t index)
     const std::string until = " before " + page_name(next) + " replaces it at " +
                               seconds_text(seconds(entry.next_frame, fps));
     if (!entry.typed_out) {
+        // The timeline follows a page's typing for an hour at most.
+        const bool endless = entry.type_out_frames >= uint64_t{LONGEST_PASS_SECONDS} * fps;
         add_problem(release, page_position(release, entry.scene),
-                    shown + " needs " + seconds_text(seconds(entry.type_out_frames, fps)) +
+                    shown + " needs " +
+                        (endless ? "more than " + std::to_string(LONGEST_PASS_SECONDS / 3600) + " h"
+                                 : seconds_text(seconds(entry.type_out_frames, fps))) +
                         " to type out at " + std::to_string(fps) + " frames a second, but has " +
                         seconds_text(seconds(entry.next_frame - entry.first_frame, fps)) + until);
         return Verdict::TOO_SHORT;
