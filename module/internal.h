@@ -155,6 +155,10 @@ constexpr uint8_t S3M_UNMAPPED = 0xFF;
 // first MAX_ORDERS of them and returns their count, which stops at MAX_ORDERS + 1.
 uint32_t s3m_orders(const ByteReader& reader, uint8_t orders[MAX_ORDERS]);
 uint64_t s3m_instrument_header(const ByteReader& reader, int instrument);
+// Where the pointer tables lie, and where a pattern starts (0: a pattern without data).
+uint64_t instrument_pointers(const ByteReader& reader);
+uint64_t pattern_pointers(const ByteReader& reader);
+uint64_t s3m_pattern_offset(const ByteReader& reader, int pattern);
 // Output channel per channel setting 0..15 (S3M_UNMAPPED when unused); returns the count.
 uint8_t s3m_channel_map(const ByteReader& reader, uint8_t map[16]);
 

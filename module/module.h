@@ -38,6 +38,11 @@ const char* format_name(uint8_t format);
 // Detection and sizing. Returns null on success, else the reason for refusing the data.
 const char* size_module(const uint8_t* data, size_t length, ModuleSize& size);
 
+// How many bytes the headers describe: where the data of the last pattern or sample ends.
+// Bytes beyond the data's length read as 0, so a module cut short still loads; a tool that must
+// not ship one compares this with the length. 0 when the data is refused by sizing.
+uint64_t described_length(const uint8_t* data, size_t length);
+
 // Allocates and zero-fills the block that size describes and points the arrays into it.
 // Sets block_size. Returns null when the block would be too large or memory is short.
 Player* allocate_player(ModuleSize& size, const char** reason);

@@ -54,6 +54,8 @@ bool is_right_setting(uint8_t setting)
     return setting >= 8;
 }
 
+} // namespace
+
 uint64_t instrument_pointers(const ByteReader& r)
 {
     return S3M_ORDERS_AT + r.u16le(S3M_ORDER_COUNT_AT);
@@ -68,6 +70,8 @@ uint64_t s3m_pattern_offset(const ByteReader& r, int pattern)
 {
     return 16 * uint64_t{r.u16le(pattern_pointers(r) + 2 * uint64_t(pattern))};
 }
+
+namespace {
 
 bool holds_sample(const ByteReader& r, uint64_t header)
 {

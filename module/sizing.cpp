@@ -141,7 +141,75 @@ const char* size_mod(const ByteReader& r, ModuleSize& size)
     return nullptr;
 }
 
+// Every header must be there too: a file cut between two instruments reads the missing ones as
+// empty, which would hide the cut.
+uint64_t xm_described_length(const ByteReader& r)
+{
+    uint64_t at = xm_first_pattern(r);
+    uint64_t end = std::max(at, XM_ORDERS_AT);
+    for (uint16_t p = 0; p < r.u16le(XM_PATTERNS_AT); p++) {
+        end = std::max(end, at + XM_PATTERN_PACKED_SIZE_AT + 2);
+        at += xm_pattern_span(r, at);
+        end = std::max(end, at);
+    }
+    for (uint16_t k = 0; k < r.u16le(XM_INSTRUMENTS_AT); k++) {
+        end = std::max(end, at + XM_INSTRUMENT_SAMPLES_AT + 2);
+        uint16_t count = xm_instrument_sample_count(r, at);
+        uint64_t header = at + r.u32le(at);
+        at = header + XM_SAMPLE_HEADER_SIZE * count;
+        for (uint16_t j = 0; j < count; j++)
+            at += xm_sample_shape(r, header + XM_SAMPLE_HEADER_SIZE * j).byte_length;
+        end = std::max(end, at);
+    }
+    return end;
+}
+
+uint64_t mod_described_length(const ByteReader& r, const ModuleSize& size)
+{
+    // FLT8 stores its 8-channel patterns as pairs of 4-channel ones.
+    uint64_t cells = uint64_t{MOD_ROWS} * size.pattern_count * size.channel_count;
+    uint64_t end = MOD_PATTERNS_AT + MOD_CELL_BYTES * cells;
+    for (int i = 0; i < MOD_SAMPLES; i++)
+        end += mod_sample_shape(r, i).byte_length;
+    return end;
+}
+
+uint64_t s3m_described_length(const ByteReader& r, const ModuleSize& size)
+{
+    // The header and its tables of pointers, each instrument's header, then the data.
+    constexpr uint64_t INSTRUMENT_HEADER_BYTES = 80;
+    uint64_t end = pattern_pointers(r) + 2 * uint64_t{size.pattern_count};
+    for (uint16_t i = 0; i < size.instrument_count; i++)
+        if (uint64_t header = s3m_instrument_header(r, i); header != 0)
+            end = std::max(end, header + INSTRUMENT_HEADER_BYTES);
+    for (uint16_t p = 0; p < size.pattern_count; p++) {
+        uint64_t at = s3m_pattern_offset(r, p);
+        if (at != 0) end = std::max<uint64_t>(end, at + std::max<uint16_t>(r.u16le(at), 2));
+    }
+    for (uint16_t i = 0; i < size.instrument_count; i++) {
+        uint64_t header = s3m_instrument_header(r, i);
+        S3mSampleShape shape = s3m_sample_shape(r, header);
+        if (shape.length == 0) continue;
+        uint64_t at = 16 * (uint64_t{r.u8(header + S3M_SAMPLE_DATA_HIGH_AT)} << 16 |
+                            r.u16le(header + S3M_SAMPLE_DATA_LOW_AT));
+        end = std::max(end, at + uint64_t{shape.length} * (shape.sixteen_bit ? 2 : 1));
+    }
+    return end;
+}
+
 } // namespace
+
+uint64_t described_length(const uint8_t* data, size_t length)
+{
+    ModuleSize size;
+    if (size_module(data, length, size) != nullptr) return 0;
+    ByteReader reader{data, length};
+    switch (size.format) {
+    case FORMAT_XM: return xm_described_length(reader);
+    case FORMAT_S3M: return s3m_described_length(reader, size);
+    default: return mod_described_length(reader, size);
+    }
+}
 
 const char* size_module(const uint8_t* data, size_t length, ModuleSize& size)
 {

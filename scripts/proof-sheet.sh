@@ -9,10 +9,14 @@ cd "$(dirname "$0")/.."
 source scripts/setup.sh
 ensure_packages scripts/packages/run.txt
 configure build/release -DINTRO_TESTS=OFF -DINTRO_BENCH=OFF -DINTRO_WERROR=OFF
-# A refused release stops the build here, with every mistake and its place in the file.
-cmake --build build/release -j "$(job_count)" --target intro intro-capture make-release
-echo
+# A sheet of an earlier release must not pass for this one's.
+rm -f "$sheet"
+cmake --build build/release -j "$(job_count)" --target make-release
+# A refused release stops here, with every mistake and its place in the file; a good one
+# prints its timeline, once, before the intro is built from it.
 build/release/bin/make-release assets/release.txt
+echo
+cmake --build build/release -j "$(job_count)" --target intro intro-capture
 build/release/bin/intro-capture --proof-sheet "$sheet"
 echo "The proof sheet is $sheet: the welcome, presents and release-information pages above,"
 echo "the credits, greetings and closing pages below."

@@ -589,3 +589,29 @@ TEST(BlockSize, HoldsEveryArrayOfTheModel)
 }
 
 } // namespace
+
+// ---- the length the headers describe ----
+
+TEST(DescribedLength, IsTheWholeFileAndMoreThanAnyCutOfIt)
+{
+    const struct {
+        const char* name;
+        Bytes song;
+    } songs[] = {{"XM", small_xm_song()},
+                 {"MOD", small_mod_song()},
+                 {"FLT8", small_flt8_song()},
+                 {"S3M", small_s3m_song()}};
+    for (const auto& s : songs) {
+        SCOPED_TRACE(s.name);
+        EXPECT_EQ(described_length(s.song.data(), s.song.size()), s.song.size());
+        // Cut anywhere, the module is refused or says it is longer than what is left; the
+        // loaders would take it, reading the missing bytes as 0.
+        size_t unnoticed = 0;
+        for (size_t length = 0; length < s.song.size(); length++) {
+            ModuleSize size{};
+            bool sized = size_module(s.song.data(), length, size) == nullptr;
+            unnoticed += sized && described_length(s.song.data(), length) <= length ? 1 : 0;
+        }
+        EXPECT_EQ(unnoticed, 0u);
+    }
+}

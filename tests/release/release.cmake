@@ -11,8 +11,10 @@ target_link_libraries(intro_release_fixture PUBLIC intro_test_support)
 
 intro_add_test(release_file_test ${release_tests}/release_file_test.cpp)
 target_link_libraries(release_file_test PRIVATE intro_release_fixture)
-target_compile_definitions(release_file_test PRIVATE MAKE_RELEASE_PATH="$<TARGET_FILE:make-release>")
-add_dependencies(release_file_test make-release)
+target_compile_definitions(release_file_test PRIVATE MAKE_RELEASE_PATH="$<TARGET_FILE:make-release>"
+    MAKE_LOGO_PATH="$<TARGET_FILE:make-logo>"
+    LOGO_SOURCE_PATH="${PROJECT_SOURCE_DIR}/assets/logo.txt")
+add_dependencies(release_file_test make-release make-logo)
 
 # The other release is written at build time and built into a capture of its own. A cross
 # build would need the fixture writer of a host build; it runs none of these tests.

@@ -3,6 +3,9 @@
 // reason of its mistake and leaves no constants behind; all mistakes of a file come at once.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+
 #include <regex>
 #include <sstream>
 #include <unistd.h>
@@ -29,6 +32,14 @@ class MakeRelease : public ScratchTest {
     }
 
     bool constants_written() const { return access(path("out.cpp").c_str(), F_OK) == 0; }
+
+    // make-release with the given arguments after the release file, quoted for the shell.
+    ToolRun make_with(const std::string& arguments) const
+    {
+        return run_tool(std::string("'") + MAKE_RELEASE_PATH + "' '" + path("release.txt") + "' " +
+                            arguments,
+                        dir);
+    }
 };
 
 std::string replaced(std::string text, const std::string& from, const std::string& to)
@@ -68,7 +79,15 @@ bool has_line(const std::string& text, const std::string& pattern)
     return false;
 }
 
-enum SongKind { OTHER_SONG, SIX_POSITIONS, SHORT_PRESENTS, LONG_GREETINGS };
+enum SongKind {
+    OTHER_SONG,
+    SIX_POSITIONS,
+    SHORT_PRESENTS,
+    LONG_GREETINGS,
+    CUT_SONG,
+    SILENT_SONG,
+    SLOW_SONG
+};
 
 // The credits moved before the release information also find too little time to type out, in
 // both passes.
@@ -76,15 +95,69 @@ constexpr int MISTAKES_OUT_OF_ORDER = 3;
 
 Bytes song_of(SongKind kind)
 {
+    Bytes song = release_song(OTHER_SONG_ROWS);
     switch (kind) {
     case OTHER_SONG: break;
     case SIX_POSITIONS: return release_song({16, 56, 48, 24, 64, 24});
     case SHORT_PRESENTS: return release_song({16, 56, 16, 8, 64, 24, 40, 32, 56, 16});
     // Positions 8 to 12 of 256 rows hold the greetings for 76.8 s.
     case LONG_GREETINGS:
-        return release_song({16, 56, 48, 24, 64, 24, 40, 32, 256, 256, 256, 256, 256});
+        song = release_song({16, 56, 48, 24, 64, 24, 40, 32, 256, 256, 256, 256, 256});
+        break;
+    case CUT_SONG: song.resize(song.size() - 20); break;
+    case SLOW_SONG:
+        // 31 ticks of 78 ms a row: a position of 256 rows lasts 620 s, and 8 comes after 1 h.
+        song = release_song({16, 56, 256, 256, 256, 256, 256, 256, 256, 256});
+        put_u16le(song, 76, 31);
+        put_u16le(song, 78, 32);
+        break;
+    case SILENT_SONG:
+        // The square wave's 32 delta bytes end the file; all zero, the song is silent.
+        std::fill(song.end() - 32, song.end(), 0);
+        break;
     }
-    return release_song(OTHER_SONG_ROWS);
+    return song;
+}
+
+enum LogoKind { OTHER_LOGO, BLACK_24_BITS, CUT_LOGO };
+
+Bytes logo_of(LogoKind kind)
+{
+    Bytes logo = other_logo();
+    if (kind == BLACK_24_BITS) return black_bmp24(64, 64);
+    if (kind == CUT_LOGO) logo.resize(2000);
+    return logo;
+}
+
+// Files beside the release that no writer makes: a FIFO, a sparse file of 200 MB and a logo
+// source that draws nothing.
+void make_odd_files(const std::string& fifo, const std::string& huge, const std::string& source)
+{
+    std::string nonsense = "no logo is drawn from this\n";
+    ASSERT_TRUE(write_bytes(source, Bytes(nonsense.begin(), nonsense.end())));
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    FILE* file = std::fopen(huge.c_str(), "wb");
+    ASSERT_NE(file, nullptr);
+    ASSERT_EQ(ftruncate(fileno(file), 200 << 20), 0);
+    std::fclose(file);
+}
+
+struct FileState {
+    bool exists;
+    mode_t mode;
+    std::string bytes;
+};
+
+FileState state_of(const std::string& path)
+{
+    struct stat info {};
+    if (stat(path.c_str(), &info) != 0) return {false, 0, ""};
+    return {true, info.st_mode, S_ISREG(info.st_mode) ? read_text(path) : ""};
+}
+
+bool operator==(const FileState& a, const FileState& b)
+{
+    return a.exists == b.exists && a.mode == b.mode && a.bytes == b.bytes;
 }
 
 } // namespace
@@ -117,77 +190,124 @@ TEST_F(MakeRelease, RefusesEachBrokenReleaseAtItsMistake)
         const char* message; // a regular expression
         int mistakes;        // reported in all
         SongKind song;
-        bool logo_24_bits;
+        LogoKind logo;
     };
+    const std::string long_line(600000, 'x');
+    const std::string long_page = "|Disk 8!\n|" + long_line + "\n";
     const Case cases[] = {
         {"a character outside the font's code page", "Zörk,", "Zörk €,", "€", 0,
          "the font has no character \"€\" \\(U\\+20AC\\): it draws printable ASCII and the letters "
          "and "
          "signs of code page 850",
-         1, OTHER_SONG, false},
+         1, OTHER_SONG, OTHER_LOGO},
         {"a character whose cell the font leaves empty", "Disk 8!", "Disk 8 │", "│", 0,
          "the font leaves the cell of \"│\" \\(U\\+2502, 0xB3 in code page 850\\) empty", 1,
-         OTHER_SONG, false},
+         OTHER_SONG, OTHER_LOGO},
         {"a control character", "|See you at", "|See\tyou at", "\t", 0,
-         "the font cannot draw a tab \\(U\\+0009\\)", 1, OTHER_SONG, false},
+         "the font cannot draw a tab \\(U\\+0009\\)", 1, OTHER_SONG, OTHER_LOGO},
         {"bytes that are not UTF-8", "  Ædel",
          "  \xC6"
          "del",
-         "\xC6", 0, "not UTF-8: the byte 0xC6 starts no character", 1, OTHER_SONG, false},
+         "\xC6", 0, "not UTF-8: the byte 0xC6 starts no character", 1, OTHER_SONG, OTHER_LOGO},
         {"a line past the picture's right edge", "Zörk,\n", "Zörk, Fernhollow, Ulvo,\n", "Ulvo,", 3,
          "the line runs 32 pixels past the picture's right edge: the page is centred on its "
          "widest line, so take at least 4 characters off it",
-         1, OTHER_SONG, false},
+         1, OTHER_SONG, OTHER_LOGO},
         {"a page too tall for the band", "|Disk 8!\n",
          "|Disk 8!\n|x1\n|x2\n|x3\n|x4\n|x5\n|x6\n|x7\n|x8\n|x9\n|x10\n|x11\n", "x11", 0,
          "the page is too tall: its 13 lines leave the band between the logo and the scroller "
          "\\(y 143\\.36 to 620\\.16\\), which holds 12 lines",
-         1, OTHER_SONG, false},
+         1, OTHER_SONG, OTHER_LOGO},
         {"a dot leader past the table's width", "|Code.......Ulmo", "|Code........Ulmo", "Ulmo", 3,
          "the line is 16 characters, 1 more than the table's width of 15 \\(the length of its "
          "first line\\): the dot leader needs 1 dot fewer",
-         1, OTHER_SONG, false},
+         1, OTHER_SONG, OTHER_LOGO},
+        {"two table lines wider than their heading", "|Code.......Ulmo\n|Music......Fenn",
+         "|Code.Ulmo Fennwick\n|Music.Fenn Ulvo Kar", "|Code.", 16,
+         "the label and the value with one dot between them take 18 characters, more than the "
+         "table's width of 15 \\(the length of its first line\\): shorten them by 3, or make "
+         "the first line 19 characters long, which every line of the table fits",
+         2, OTHER_SONG, OTHER_LOGO},
         {"a scroll message of two lines", "goodbye * ", "goodbye *\n|", "|Grüße an alle", 0,
-         "the scroll message is one line, and this is a second one", 1, OTHER_SONG, false},
+         "the scroll message is one line, and this is a second one", 1, OTHER_SONG, OTHER_LOGO},
         {"a title with a control character", "Crew – Quillfern", "Crew\x01Quillfern", "\x01", 0,
-         "the window title cannot hold a control character \\(U\\+0001\\)", 1, OTHER_SONG, false},
+         "the window title cannot hold a control character \\(U\\+0001\\)", 1, OTHER_SONG,
+         OTHER_LOGO},
         {"a page left out", "page closing\n|See you at\n|Disk 8!\n", "", "", 0,
-         "the release has no page closing", 1, OTHER_SONG, false},
+         "the release has no page closing", 1, OTHER_SONG, OTHER_LOGO},
         {"a line of no kind", "logo logo.bmp", "logos logo.bmp", "logos", 0,
-         "expected title, music, logo, page NAME, scroll", 1, OTHER_SONG, false},
+         "expected title, music, logo, page NAME, scroll", 1, OTHER_SONG, OTHER_LOGO},
         {"music the loader refuses", "music song.xm", "music logo.bmp", "logo.bmp", 0,
-         "the music logo\\.bmp cannot be loaded: \\S", 1, OTHER_SONG, false},
+         "the music logo\\.bmp cannot be loaded: \\S", 1, OTHER_SONG, OTHER_LOGO},
         {"music that is not there", "music song.xm", "music gone.xm", "gone.xm", 0,
-         "cannot read the music gone\\.xm: No such file or directory", 1, OTHER_SONG, false},
+         "cannot read the music gone\\.xm: No such file or directory", 1, OTHER_SONG, OTHER_LOGO},
         {"a logo of the wrong size and format", "logo logo.bmp", "logo logo.bmp", "logo logo", 5,
-         "the logo logo\\.bmp is a BMP of 320 x 200 with 24 bits a pixel; it must be a BMP of "
+         "the logo logo\\.bmp is a BMP of 64 x 64 with 24 bits a pixel; it must be a BMP of "
          "302 x 64 with 8 bits a pixel \\(a palette\\), uncompressed",
-         1, OTHER_SONG, true},
+         1, OTHER_SONG, BLACK_24_BITS},
         {"music that never reaches a scene's position", "", "", "page credits", 0,
          "page credits is never shown: the music never reaches order position 6", 2, SIX_POSITIONS,
-         false},
+         OTHER_LOGO},
         {"pages out of the music's order", "page credits", "page credits at 3", "at 3", 3,
          "page credits begins at order position 3, not after page release-info \\(position 4\\)",
-         MISTAKES_OUT_OF_ORDER, OTHER_SONG, false},
+         MISTAKES_OUT_OF_ORDER, OTHER_SONG, OTHER_LOGO},
         {"a position for the welcome page", "page welcome", "page welcome at 1", "at 1", 3,
          "page welcome begins with the first frame: it takes no order position", 1, OTHER_SONG,
-         false},
+         OTHER_LOGO},
         {"a position that is no number", "page credits", "page credits at six", "six", 0,
-         "the order position \"six\" is not a number from 0 to 255", 1, OTHER_SONG, false},
+         "the order position \"six\" is not a number from 0 to 255", 1, OTHER_SONG, OTHER_LOGO},
         {"a position the music never reaches", "page greetings", "page greetings at 12",
          "page greetings", 0,
          "page greetings is never shown: the music never reaches order position 12", 1, OTHER_SONG,
-         false},
+         OTHER_LOGO},
         {"a page that cannot type out before the next", "", "", "page presents", 0,
          "page presents \\(shown from 4\\.27 s, pass 1\\) needs 1\\.75 s to type out at 60 frames "
          "a second, but has 1\\.45 s before page release-info replaces it at 5\\.72 s",
-         2, SHORT_PRESENTS, false},
+         2, SHORT_PRESENTS, OTHER_LOGO},
+        {"music that reaches a scene's position only after an hour", "", "", "page greetings", 0,
+         "page greetings is never shown: the music reaches order position 8 only after 1 h", 2,
+         SLOW_SONG, OTHER_LOGO},
+        {"music cut short", "", "", "music song.xm", 6,
+         "the music song\\.xm is cut short: its headers describe \\d+ bytes of patterns and "
+         "samples, the file holds \\d+$",
+         1, CUT_SONG, OTHER_LOGO},
+        {"music that is silent", "", "", "music song.xm", 6,
+         "the music song\\.xm is silent over its whole first pass", 1, SILENT_SONG, OTHER_LOGO},
+        {"a logo cut short", "", "", "logo logo.bmp", 5,
+         "the logo logo\\.bmp is cut short: its header describes \\d+ bytes, the file holds "
+         "2000$",
+         1, OTHER_SONG, CUT_LOGO},
+        {"music that is a FIFO", "music song.xm", "music fifo.xm", "fifo.xm", 0,
+         "cannot read the music fifo\\.xm: it is a FIFO, not a regular file$", 1, OTHER_SONG,
+         OTHER_LOGO},
+        {"music that is a device", "music song.xm", "music /dev/zero", "/dev/zero", 0,
+         "cannot read the music /dev/zero: it is a device, not a regular file$", 1, OTHER_SONG,
+         OTHER_LOGO},
+        {"a logo that never ends", "logo logo.bmp", "logo /dev/urandom", "/dev/urandom", 0,
+         "cannot read the logo /dev/urandom: it is a device, not a regular file$", 1, OTHER_SONG,
+         OTHER_LOGO},
+        {"a logo source that draws nothing", "logo logo.bmp", "logo nonsense.txt", "nonsense.txt",
+         0, "the logo source nonsense\\.txt does not draw a logo: \\S", 1, OTHER_SONG, OTHER_LOGO},
+        {"music larger than any module", "music song.xm", "music huge.xm", "huge.xm", 0,
+         "cannot read the music huge\\.xm: it is 209715200 bytes, more than the largest module "
+         "the loader accepts \\(134217728 bytes\\)$",
+         1, OTHER_SONG, OTHER_LOGO},
+        {"a music setting without a file", "music song.xm", "music", "music", 5,
+         "the music setting has no file name: write \"music FILE\"$", 1, OTHER_SONG, OTHER_LOGO},
+        {"a file name the build cannot name", "music song.xm", "music song\\", "song\\", 0,
+         "the music file name holds a control character or ends in a backslash", 1, OTHER_SONG,
+         OTHER_LOGO},
+        {"a line of thousands of characters", "|Disk 8!\n", long_page.c_str(), "|xxxxxxxxxx",
+         1 + 300016,
+         "the line runs 4799744 pixels past the picture's right edge: the page is centred on "
+         "its widest line, so take at least 599968 characters off it$",
+         2, OTHER_SONG, OTHER_LOGO}, // nor can it type out in time
     };
+    make_odd_files(path("fifo.xm"), path("huge.xm"), path("nonsense.txt"));
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         std::string text = *c.from != 0 ? replaced(OTHER_RELEASE, c.from, c.to) : OTHER_RELEASE;
-        ToolRun run =
-            make(text, song_of(c.song), c.logo_24_bits ? black_bmp24(320, 200) : other_logo());
+        ToolRun run = make(text, song_of(c.song), logo_of(c.logo));
         EXPECT_EQ(run.status, 1);
         std::string where = escaped(path("release.txt")) + ":";
         if (*c.mark != 0) where += place_of(text, c.mark, c.offset) + ":";
@@ -238,11 +358,12 @@ TEST_F(MakeRelease, WarnsOfAPageWholeForAMomentButBuildsIt)
 TEST_F(MakeRelease, BeginsEachPageWhereItsHeadingSays)
 {
     const std::string text = replaced(OTHER_RELEASE, "page credits", "page credits at 5");
-    ToolRun run = make(text, release_song(OTHER_SONG_ROWS), other_logo());
+    ASSERT_EQ(make(text, release_song(OTHER_SONG_ROWS), other_logo()).status, 0);
+    EXPECT_NE(read_text(path("out.cpp")).find("{5, SCENE_CREDITS}"), std::string::npos);
+    ToolRun run = make_with(""); // the check alone prints the timeline
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_TRUE(has_line(run.out, "^ +1 +credits +5 ")) << run.out;
     EXPECT_TRUE(has_line(run.out, "^ +2 +credits +5 ")) << run.out;
-    EXPECT_NE(read_text(path("out.cpp")).find("{5, SCENE_CREDITS}"), std::string::npos);
 }
 
 TEST_F(MakeRelease, WarnsOfAPageShownForOverAMinuteButBuildsIt)
@@ -255,4 +376,149 @@ TEST_F(MakeRelease, WarnsOfAPageShownForOverAMinuteButBuildsIt)
                                       "[0-9.]+ s, over a minute, before page closing replaces it"))
         << run.err;
     EXPECT_TRUE(constants_written());
+}
+
+TEST_F(MakeRelease, AcceptsAFileThatStartsWithAByteOrderMark)
+{
+    ToolRun run = make(std::string("\xEF\xBB\xBF") + OTHER_RELEASE, release_song(OTHER_SONG_ROWS),
+                       other_logo());
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+}
+
+TEST_F(MakeRelease, ListsAFewDozenMistakesAndCountsTheRest)
+{
+    std::string text = replaced(OTHER_RELEASE, "|See you at", "|" + std::string(1000, '\xFF'));
+    ToolRun run = make(text, release_song(OTHER_SONG_ROWS), other_logo());
+    EXPECT_EQ(run.status, 1);
+    std::istringstream lines(run.err);
+    std::vector<std::string> said;
+    for (std::string line; std::getline(lines, line);)
+        said.push_back(line);
+    ASSERT_EQ(said.size(), 42u) << run.err.substr(0, 2000);
+    EXPECT_EQ(said[40], path("release.txt") + ": and 960 more");
+    EXPECT_EQ(said[41],
+              "make-release: " + path("release.txt") + " refused (1000 mistakes); nothing written");
+}
+
+// Whatever the outputs name, make-release harms none of its inputs and no device: it refuses
+// before it reads, writes or removes anything.
+TEST_F(MakeRelease, RefusesOutputsThatAreItsInputsOrNoRegularFiles)
+{
+    struct Case {
+        const char* name;
+        std::string arguments;
+        const char* message; // a regular expression
+    };
+    // A device of its own where it may make one (as root, who could also replace the
+    // system's), so that a fault harms only the scratch folder.
+    const std::string device = mknod(path("null").c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0
+                                   ? path("null")
+                                   : "/dev/null";
+    const Case cases[] = {
+        {"the release file as the source", "--source '" + path("release.txt") + "'",
+         "--source .*release\\.txt is .*release\\.txt, which it is made from"},
+        {"the music as the source", "--source '" + path("song.xm") + "'",
+         "--source .*song\\.xm is .*song\\.xm, which it is made from"},
+        {"the logo as the depfile",
+         "--source '" + path("out.cpp") + "' --depfile '" + path("logo.bmp") + "'",
+         "--depfile .*logo\\.bmp is .*logo\\.bmp, which it is made from"},
+        {"another name of the music", "--source '" + path("same.xm") + "'",
+         "--source .*same\\.xm is .*song\\.xm, which it is made from"},
+        {"a device as the source", "--source '" + device + "'",
+         "--source .*null is a device, not a regular file"},
+        {"one file for both outputs",
+         "--source '" + path("out.cpp") + "' --depfile '" + path("out.cpp") + "'",
+         "--depfile and --source name one file"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string text = OTHER_RELEASE;
+        write_bytes(path("release.txt"), Bytes(text.begin(), text.end()));
+        write_bytes(path("song.xm"), release_song(OTHER_SONG_ROWS));
+        write_bytes(path("logo.bmp"), other_logo());
+        unlink(path("same.xm").c_str());
+        ASSERT_EQ(link(path("song.xm").c_str(), path("same.xm").c_str()), 0);
+        std::vector<std::string> files = {path("release.txt"), path("song.xm"), path("logo.bmp"),
+                                          device};
+        std::vector<FileState> before;
+        for (const std::string& file : files)
+            before.push_back(state_of(file));
+        ToolRun run = make_with(c.arguments);
+        EXPECT_EQ(run.status, 2);
+        EXPECT_TRUE(has_line(run.err, std::string("^make-release: ") + c.message)) << run.err;
+        for (size_t i = 0; i < files.size(); i++)
+            EXPECT_TRUE(state_of(files[i]) == before[i]) << files[i];
+    }
+}
+
+TEST_F(MakeRelease, NamesTheFileItCannotWrite)
+{
+    make(OTHER_RELEASE, release_song(OTHER_SONG_ROWS), other_logo());
+    ToolRun run = make_with("--source '" + path("gone/out.cpp") + "'");
+    EXPECT_EQ(run.status, 1);
+    EXPECT_TRUE(has_line(run.err, "^make-release: cannot write " + escaped(path("gone/out.cpp")) +
+                                      ": No such file or directory$"))
+        << run.err;
+}
+
+// A path is data: in the dependency file escaped as Make and Ninja read it (a backslash before
+// an escaped space doubled), and nowhere in the generated source.
+TEST_F(MakeRelease, WritesPathsAsDataOnly)
+{
+    const std::string folder = path("x\\ y$z#w");
+    ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
+    std::string text = replaced(OTHER_RELEASE, "music song.xm", "music my song.xm");
+    write_bytes(folder + "/release.txt", Bytes(text.begin(), text.end()));
+    write_bytes(folder + "/my song.xm", release_song(OTHER_SONG_ROWS));
+    write_bytes(folder + "/logo.bmp", other_logo());
+    ToolRun run = run_tool(std::string("'") + MAKE_RELEASE_PATH + "' '" + folder +
+                               "/release.txt' --source '" + path("out.cpp") + "' --depfile '" +
+                               path("out.d") + "'",
+                           dir);
+    ASSERT_EQ(run.status, 0) << run.err;
+    const std::string escaped_folder = path(R"(x\\\ y$$z\#w)");
+    EXPECT_EQ(read_text(path("out.d")), path("out.cpp") + ": " + escaped_folder + "/release.txt " +
+                                            escaped_folder + "/my\\ song.xm " + escaped_folder +
+                                            "/logo.bmp\n");
+    std::string source = read_text(path("out.cpp"));
+    EXPECT_EQ(source.find("y$z"), std::string::npos);
+    EXPECT_EQ(source.find("my song"), std::string::npos);
+}
+
+TEST_F(MakeRelease, AcceptsTheWiderTableItsMessageOffers)
+{
+    // The fix the message offers for two lines too wide for "--- CREDITS ---": a first line of
+    // 19 characters, and the dots that width needs.
+    std::string text =
+        replaced(OTHER_RELEASE, "|--- CREDITS ---\n|Code.......Ulmo\n|Music......Fenn",
+                 "|----  CREDITS  ----\n|Code..Ulmo Fennwick\n|Music.Fenn Ulvo Kar");
+    ToolRun run = make(text, release_song(OTHER_SONG_ROWS), other_logo());
+    EXPECT_EQ(run.status, 0) << run.err;
+}
+
+// A logo given by its text source is drawn as make-logo draws it, and the build depends on the
+// source, so that editing it is enough.
+TEST_F(MakeRelease, DrawsALogoGivenByItsTextSource)
+{
+    std::string source = read_text(LOGO_SOURCE_PATH);
+    write_bytes(path("logo.txt"), Bytes(source.begin(), source.end()));
+    std::string text = replaced(OTHER_RELEASE, "logo logo.bmp", "logo logo.txt");
+    make(text, release_song(OTHER_SONG_ROWS), other_logo());
+    ToolRun run = make_with("--source '" + path("out.cpp") + "' --depfile '" + path("out.d") + "'");
+    ASSERT_EQ(run.status, 0) << run.err;
+    ToolRun drawn = run_tool(std::string("'") + MAKE_LOGO_PATH + "' '" + path("logo.txt") + "' '" +
+                                 path("drawn.bmp") + "'",
+                             dir);
+    ASSERT_EQ(drawn.status, 0) << drawn.err;
+    std::string bmp = read_text(path("drawn.bmp"));
+    char first_row[128];
+    std::snprintf(first_row, sizeof first_row, "RELEASE_LOGO[] = {\n    0x%02x, 0x%02x, 0x%02x,",
+                  static_cast<uint8_t>(bmp[0]), static_cast<uint8_t>(bmp[1]),
+                  static_cast<uint8_t>(bmp[2]));
+    std::string constants = read_text(path("out.cpp"));
+    EXPECT_NE(constants.find(first_row), std::string::npos);
+    EXPECT_NE(constants.find("RELEASE_LOGO_SIZE = " + std::to_string(bmp.size()) + ";"),
+              std::string::npos);
+    EXPECT_NE(read_text(path("out.d")).find(" " + path("logo.txt") + "\n"), std::string::npos);
 }

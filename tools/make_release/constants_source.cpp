@@ -77,15 +77,16 @@ std::string schedule_constant(const SceneSchedule& schedule)
 std::string constants_source(const Release& release, const std::vector<uint8_t>& module,
                              const std::vector<uint8_t>& logo)
 {
-    std::string out = "// The release made by make-release from " + release.path +
-                      "; do not edit.\n#include <cstddef>\n#include <cstdint>\n\n"
+    // No path goes into a comment: a file name is data, and may hold what ends a comment.
+    std::string out = "// The release's constants, made by make-release from its release file; "
+                      "do not edit.\n#include <cstddef>\n#include <cstdint>\n\n"
                       "#include \"scene/schedule.h\"\n\n";
     out += "extern const char WINDOW_TITLE[] = " + literal(release.title.value) + ";\n\n";
     for (int scene = 0; scene < SCENE_COUNT; scene++)
         out += text_constant(TEXT_NAMES[scene], release.pages[scene]) + "\n";
     out += text_constant("SCROLL_MESSAGE", release.scroll) + "\n";
     out += schedule_constant(release.schedule) + "\n";
-    out += "// " + release.music.value + "\n" + bytes_constant("RELEASE_MODULE", module) + "\n";
-    out += "// " + release.logo.value + "\n" + bytes_constant("RELEASE_LOGO", logo);
+    out += "// The music.\n" + bytes_constant("RELEASE_MODULE", module) + "\n";
+    out += "// The logo.\n" + bytes_constant("RELEASE_LOGO", logo);
     return out;
 }

@@ -3,6 +3,8 @@
 // another size would be stretched, and of another kind would not be what the art tools make.
 #include <stb/stb_image.h>
 
+#include <algorithm>
+
 #include "make_release.h"
 
 namespace {
@@ -68,6 +70,16 @@ void check_logo(Release& release, const std::vector<uint8_t>& logo)
                                " with 8 bits a pixel (a palette), uncompressed";
     if (!is_logo_bmp(logo)) {
         add_problem(release, at, name + " is " + what_it_is(logo) + wanted);
+        return;
+    }
+    // The pixels end where the header's offset and 64 padded rows say; the file's own size
+    // field may say more.
+    uint64_t pixels_end = uint64_t{u32le(logo, 10)} + (LOGO_WIDTH + 3) / 4 * 4 * LOGO_HEIGHT;
+    uint64_t described = std::max<uint64_t>(u32le(logo, 2), pixels_end);
+    if (described > logo.size()) {
+        add_problem(release, at,
+                    name + " is cut short: its header describes " + std::to_string(described) +
+                        " bytes, the file holds " + std::to_string(logo.size()));
         return;
     }
     // Decoded as the intro decodes it.

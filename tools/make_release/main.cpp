@@ -1,13 +1,13 @@
 // make-release: checks a release file (the window title, the pages, the scroll message, the
-// music and the logo) against the picture and the scene schedule, prints the release's
-// timeline, and writes the C++ source of the constants the intro is built from. Every mistake
-// is reported at once, as FILE:LINE:COLUMN: what is wrong; a release with one is refused and
-// nothing is written.
+// music and the logo) against the picture and the scene schedule, and either prints the
+// release's timeline or writes the C++ source of the constants the intro is built from (the
+// build asks for the source, a person for the timeline). Every mistake is reported at once, as
+// FILE:LINE:COLUMN: what is wrong; a release with one is refused and nothing is written. It
+// writes nothing but its outputs, each whole, and never over a file it reads.
 //   make-release RELEASE.txt [--source OUT.cpp] [--depfile OUT.d]
 // Exit status 0 when the release is good (warnings may be printed), 1 when it is refused,
 // 2 for bad arguments.
 #include <algorithm>
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
@@ -17,8 +17,8 @@ namespace {
 
 constexpr const char* USAGE =
     "usage: make-release RELEASE.txt [--source OUT.cpp] [--depfile OUT.d]\n"
-    "Checks the release and prints its timeline; with --source writes the constants the\n"
-    "intro is built from, and with --depfile the files they were made from.\n";
+    "Checks the release and prints its timeline; with --source writes instead the constants\n"
+    "the intro is built from, and with --depfile the files they were made from.\n";
 
 struct Request {
     const char* release = nullptr;
@@ -50,61 +50,95 @@ std::string where(const Release& release, SourcePosition at)
     return release.path + ":" + std::to_string(at.line) + ":" + std::to_string(at.column) + ": ";
 }
 
-// Every problem in the order of the file, the release as a whole first.
+// Every problem in the order of the file, the release as a whole first; after a few dozen the
+// rest are counted. Returns the number of mistakes.
 size_t report_problems(Release& release)
 {
     std::stable_sort(
         release.problems.begin(), release.problems.end(), [](const Problem& a, const Problem& b) {
             return a.at.line != b.at.line ? a.at.line < b.at.line : a.at.column < b.at.column;
         });
-    size_t mistakes = 0;
+    size_t mistakes = release.unkept_mistakes, listed = 0;
     for (const Problem& problem : release.problems) {
+        mistakes += problem.warning ? 0 : 1;
+        if (++listed > LISTED_PROBLEMS) continue;
         std::fprintf(stderr, "%s%s%s\n", where(release, problem.at).c_str(),
                      problem.warning ? "warning: " : "", problem.message.c_str());
-        mistakes += problem.warning ? 0 : 1;
     }
+    size_t unlisted = release.problems.size() + release.unkept_mistakes;
+    if (unlisted > LISTED_PROBLEMS)
+        std::fprintf(stderr, "%s: and %zu more\n", release.path.c_str(),
+                     unlisted - LISTED_PROBLEMS);
     return mistakes;
 }
 
-// A file appears whole or not at all.
-bool write_whole(const char* path, const std::string& text, std::string& error)
+// An output must be a file of its own: never one of the files the release is made from, nor
+// a device or a FIFO that writing would harm or block on. Inputs that are not known yet (the
+// music and the logo before the release file is read) are compared later.
+bool output_allowed(const char* option, const char* output, const std::vector<std::string>& inputs)
 {
-    std::string temporary = std::string(path) + ".part";
-    FILE* file = std::fopen(temporary.c_str(), "wb");
-    bool written = file != nullptr && std::fwrite(text.data(), 1, text.size(), file) == text.size();
-    if (file != nullptr && std::fclose(file) != 0) written = false;
-    if (written && std::rename(temporary.c_str(), path) == 0) return true;
-    error = std::strerror(errno);
-    std::remove(temporary.c_str());
-    return false;
-}
-
-// Make's form: spaces in a path escaped.
-std::string make_path(const std::string& path)
-{
-    std::string out;
-    for (char c : path) {
-        if (c == ' ') out += '\\';
-        out += c;
+    if (output == nullptr) return true;
+    std::string escaped;
+    if (!depfile_path(output, escaped)) {
+        std::fprintf(stderr,
+                     "make-release: %s: the path holds a control character or ends in a "
+                     "backslash, which a dependency file cannot hold\n",
+                     option);
+        return false;
     }
-    return out;
+    if (std::string kind = not_regular(output); !kind.empty()) {
+        std::fprintf(stderr, "make-release: %s %s is %s, not a regular file: nothing written\n",
+                     option, output, kind.c_str());
+        return false;
+    }
+    for (const std::string& input : inputs) {
+        if (input != output && !same_file(input, output)) continue;
+        std::fprintf(stderr, "make-release: %s %s is %s, which it is made from: nothing written\n",
+                     option, output, input.c_str());
+        return false;
+    }
+    return true;
 }
 
-bool read_named(Release& release, const Setting& setting, const char* what,
-                std::vector<uint8_t>& bytes)
+bool outputs_allowed(const Request& request, const std::vector<std::string>& inputs)
 {
-    std::string error;
-    if (read_file(beside_release(release, setting.value), bytes, error)) return true;
-    add_problem(release, setting.at,
-                std::string("cannot read the ") + what + " " + setting.value + ": " + error);
-    return false;
+    if (request.depfile != nullptr && (std::string(request.depfile) == request.source ||
+                                       same_file(request.depfile, request.source))) {
+        std::fprintf(stderr, "make-release: --depfile and --source name one file, %s\n",
+                     request.source);
+        return false;
+    }
+    std::string escaped;
+    if (request.depfile != nullptr && !depfile_path(request.release, escaped)) {
+        std::fprintf(stderr, "make-release: the release file's path holds a control character "
+                             "or ends in a backslash, which a dependency file cannot hold\n");
+        return false;
+    }
+    return output_allowed("--source", request.source, inputs) &&
+           output_allowed("--depfile", request.depfile, inputs);
 }
 
+// Make's and Ninja's form: the constants depend on the release file, the music and the logo.
 std::string depfile_text(const Request& request, const Release& release)
 {
-    return make_path(request.source) + ": " + make_path(request.release) + " " +
-           make_path(beside_release(release, release.music.value)) + " " +
-           make_path(beside_release(release, release.logo.value)) + "\n";
+    std::string text;
+    for (const std::string& path : {std::string(request.source), std::string(request.release),
+                                    beside_release(release, release.music.value),
+                                    beside_release(release, release.logo.value)}) {
+        std::string escaped;
+        depfile_path(path, escaped); // every path was checked before
+        text += escaped + (text.empty() ? ": " : " ");
+    }
+    text.back() = '\n';
+    return text;
+}
+
+bool write_output(const char* path, const std::string& text)
+{
+    std::string error;
+    if (write_whole(path, text, error)) return true;
+    std::fprintf(stderr, "make-release: cannot write %s: %s\n", path, error.c_str());
+    return false;
 }
 
 } // namespace
@@ -120,29 +154,46 @@ int main(int argc, char** argv)
         std::fputs(USAGE, stderr);
         return 2;
     }
-    // An earlier good release must not outlive a refused one.
-    if (request.source != nullptr) std::remove(request.source);
+    if (!outputs_allowed(request, {request.release})) return 2;
 
+    // Read the file and apply the rules of its texts.
     Release release;
+    bool read = read_release(request.release, release);
+    if (read) check_texts(release);
+    const std::vector<std::string> inputs = {request.release,
+                                             beside_release(release, release.music.value),
+                                             beside_release(release, release.logo.value)};
+    if (read && !outputs_allowed(request, inputs)) return 2;
+    // An earlier good release must not outlive a refused one.
+    if (request.source != nullptr && not_regular(request.source).empty())
+        std::remove(request.source);
+
+    // The music and the logo, each read once.
     std::vector<uint8_t> module, logo;
-    if (read_release(request.release, release)) {
-        check_texts(release);
-        if (read_named(release, release.music, "music", module)) check_timing(release, module);
-        if (read_named(release, release.logo, "logo", logo)) check_logo(release, logo);
+    bool music_read = read && read_music(release, module);
+    if (read && read_logo(release, logo)) check_logo(release, logo);
+    if (music_read) check_music(release, module);
+
+    // The timeline, judged apart from making and printing it.
+    Timeline timeline;
+    if (music_read && make_timeline(release, module, timeline)) {
+        std::vector<Verdict> verdicts = judge_timeline(release, timeline);
+        if (request.source == nullptr) print_timeline(release, module, timeline, verdicts);
     }
     std::fflush(stdout);
+
     if (size_t mistakes = report_problems(release); mistakes > 0) {
         std::fprintf(stderr, "make-release: %s refused (%zu mistake%s); nothing written\n",
                      request.release, mistakes, mistakes == 1 ? "" : "s");
         return 1;
     }
+
+    // The constants, and the files they were made from.
     if (request.source == nullptr) return 0;
-    std::string error;
-    if (!write_whole(request.source, constants_source(release, module, logo), error) ||
+    if (!write_output(request.source, constants_source(release, module, logo)) ||
         (request.depfile != nullptr &&
-         !write_whole(request.depfile, depfile_text(request, release), error))) {
+         !write_output(request.depfile, depfile_text(request, release)))) {
         std::remove(request.source);
-        std::fprintf(stderr, "make-release: cannot write the constants: %s\n", error.c_str());
         return 1;
     }
     return 0;

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "module/model.h"
 #include "scene/layout.h"
 #include "timeline.h"
 
@@ -45,7 +46,7 @@ struct Setting {
 };
 
 struct Release {
-    std::string path;
+    std::string path; // as given on the command line
     Setting title;
     Setting music; // a path relative to the release file's folder
     Setting logo;
@@ -53,7 +54,17 @@ struct Release {
     TextBlock scroll;
     SceneSchedule schedule = DEFAULT_SCHEDULE; // the pages' own positions, once read
     std::vector<Problem> problems;
+    size_t unkept_mistakes = 0; // beyond the problems kept, which are enough to act on
 };
+
+// The files a release reads, and their limits: nothing larger can be a module the loader
+// accepts (its whole block holds at most this) or a logo of the intro's kind (file header,
+// the largest info header, a full palette and 64 rows of 304 bytes).
+constexpr uint64_t MAX_RELEASE_FILE_BYTES = 16 << 20;
+constexpr uint64_t MAX_MODULE_BYTES = MAX_PLAYER_BYTES;
+constexpr uint64_t MAX_LOGO_BYTES = 14 + 124 + 4 * 256 + (LOGO_WIDTH + 3) / 4 * 4 * LOGO_HEIGHT;
+// A logo's text source (letter drawings and a shading recipe) is a few kilobytes.
+constexpr uint64_t MAX_LOGO_SOURCE_BYTES = 1 << 20;
 
 void add_problem(Release& release, SourcePosition at, const std::string& message);
 void add_warning(Release& release, SourcePosition at, const std::string& message);
@@ -61,6 +72,8 @@ void add_warning(Release& release, SourcePosition at, const std::string& message
 // Reads and parses the file; characters the font cannot draw are problems here. False when
 // it cannot be read at all.
 bool read_release(const char* path, Release& release);
+// The problems printed, in the order of the file; the rest are counted.
+constexpr size_t LISTED_PROBLEMS = 40;
 
 // The text of a block as the intro holds it: its lines joined by newlines.
 std::string block_text(const TextBlock& block);
@@ -77,14 +90,42 @@ void check_texts(Release& release);
 
 // Where a file the release names lies: beside the release file unless the path is absolute.
 std::string beside_release(const Release& release, const std::string& path);
-bool read_file(const std::string& path, std::vector<uint8_t>& bytes, std::string& error);
 
-// The logo against what the intro draws: a 302 x 64 BMP with 8 bits a pixel.
+// Reads a regular file of at most `limit` bytes; anything else (a FIFO, a device, a folder, a
+// larger file) is refused without waiting on it. The error says why, in a few words, naming
+// the limit by `largest`.
+bool read_bounded(const std::string& path, uint64_t limit, const char* largest,
+                  std::vector<uint8_t>& bytes, std::string& error);
+// Whether two paths name one file (the same device and inode); false when either is missing.
+bool same_file(const std::string& a, const std::string& b);
+// What a path names when it is there and no regular file ("a FIFO", "a device" ...), else "".
+std::string not_regular(const std::string& path);
+// Writes a file whole or not at all: a temporary file beside it, renamed over it once complete.
+bool write_whole(const std::string& path, const std::string& text, std::string& error);
+// A path as a Make or Ninja dependency file names it; false for one that it cannot hold (a
+// control character, a trailing backslash).
+bool depfile_path(const std::string& path, std::string& escaped);
+
+// The music and the logo the release names, read from their files with the limits above; a
+// logo named NAME.txt is its text source, drawn as make-logo draws it. False, with the reason
+// as the setting's problem, when they cannot be read (or the source does not draw).
+bool read_music(Release& release, std::vector<uint8_t>& module);
+bool read_logo(Release& release, std::vector<uint8_t>& logo);
+
+// The music's data against its headers: refused when cut short.
+void check_music(Release& release, const std::vector<uint8_t>& module);
+// The logo against what the intro draws: a 302 x 64 BMP with 8 bits a pixel, whole.
 void check_logo(Release& release, const std::vector<uint8_t>& logo);
 
-// The music against the scene schedule: every page shown, and typed out before the next one
-// is asked for. Also prints the timeline to standard output.
-void check_timing(Release& release, const std::vector<uint8_t>& module);
+// The release's timeline at the rate the timing is judged at. False, with the loader's reason
+// as the music's problem, when the module does not load.
+bool make_timeline(Release& release, const std::vector<uint8_t>& module, Timeline& timeline);
+// The timing: every page shown and typed out before the next one is asked for, and music that
+// sounds. One verdict a row of the timeline.
+enum class Verdict { GOOD, TOO_SHORT, LITTLE_TIME };
+std::vector<Verdict> judge_timeline(Release& release, const Timeline& timeline);
+void print_timeline(const Release& release, const std::vector<uint8_t>& module,
+                    const Timeline& timeline, const std::vector<Verdict>& verdicts);
 
 // Code page 850 and the font: the cell that draws a character (a code point), or -1 when
 // the font has none for it.

@@ -1,10 +1,10 @@
 // Reading the release file: settings, pages and the scroll message, each text line turned from
 // UTF-8 into the font's code page. Every mistake is noted where it stands, and reading goes on.
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
+#include <sstream>
 
+#include "draw_logo.h"
 #include "make_release.h"
 
 namespace {
@@ -155,6 +155,32 @@ void set_once(Release& release, Setting& setting, const Setting& value, const ch
     setting = value;
 }
 
+// A file name: given, and one that the build's dependency file can name.
+void read_file_name(Release& release, Setting& setting, const std::string& line,
+                    uint32_t line_number, const char* keyword)
+{
+    Setting name = setting_value(line, std::strlen(keyword), line_number);
+    Setting unusable = name; // reported here, and not read
+    unusable.value.clear();
+    if (name.value.empty()) {
+        set_once(release, setting, unusable, keyword);
+        add_problem(release, name.at,
+                    std::string("the ") + keyword + " setting has no file name: write \"" +
+                        keyword + " FILE\"");
+        return;
+    }
+    std::string escaped;
+    if (!depfile_path(name.value, escaped)) {
+        add_problem(release, name.at,
+                    std::string("the ") + keyword +
+                        " file name holds a control character or ends in a backslash, which the "
+                        "build's dependency file cannot hold: rename the file");
+        set_once(release, setting, unusable, keyword);
+        return;
+    }
+    set_once(release, setting, name, keyword);
+}
+
 // The title may hold any character but controls: the window layer takes UTF-8.
 void read_title(Release& release, const std::string& line, uint32_t line_number)
 {
@@ -248,6 +274,29 @@ bool is_blank(const std::string& line)
     return line.find_first_not_of(" \t") == std::string::npos;
 }
 
+// The settings, one a line, each read by its own function.
+struct SettingLine {
+    const char* keyword;
+    void (*read)(Release& release, const std::string& line, uint32_t line_number);
+};
+
+constexpr SettingLine SETTINGS[] = {
+    {"title", read_title},
+    {"music",
+     [](Release& release, const std::string& line, uint32_t number) {
+         read_file_name(release, release.music, line, number, "music");
+     }},
+    {"logo", [](Release& release, const std::string& line,
+                uint32_t number) { read_file_name(release, release.logo, line, number, "logo"); }},
+};
+
+const SettingLine* find_setting(const std::string& line)
+{
+    for (const SettingLine& setting : SETTINGS)
+        if (is_keyword(line, setting.keyword)) return &setting;
+    return nullptr;
+}
+
 void check_complete(Release& release)
 {
     if (!release.title.given) add_problem(release, {0, 0}, "the release has no title line");
@@ -271,24 +320,35 @@ void check_complete(Release& release)
 
 } // namespace
 
+// Mistakes beyond these are only counted: a file of garbage must not fill memory with them.
+constexpr size_t KEPT_PROBLEMS = 1000;
+
 void add_problem(Release& release, SourcePosition at, const std::string& message)
 {
+    if (release.problems.size() >= KEPT_PROBLEMS) {
+        release.unkept_mistakes++;
+        return;
+    }
     release.problems.push_back({at, false, message});
 }
 
 void add_warning(Release& release, SourcePosition at, const std::string& message)
 {
-    release.problems.push_back({at, true, message});
+    if (release.problems.size() < KEPT_PROBLEMS) release.problems.push_back({at, true, message});
 }
 
 bool read_release(const char* path, Release& release)
 {
     release.path = path;
-    std::ifstream file(path, std::ios::binary);
-    if (!file) {
-        add_problem(release, {0, 0}, std::string("cannot read it: ") + std::strerror(errno));
+    std::vector<uint8_t> bytes;
+    std::string error;
+    if (!read_bounded(path, MAX_RELEASE_FILE_BYTES, "the limit for a release file", bytes, error)) {
+        add_problem(release, {0, 0}, "cannot read it: " + error);
         return false;
     }
+    // A byte order mark says only that the file is UTF-8, which it must be anyway.
+    size_t start = bytes.size() >= 3 && bytes[0] == 0xEF && bytes[1] == 0xBB && bytes[2] == 0xBF;
+    std::istringstream file(std::string(bytes.begin() + 3 * start, bytes.end()));
     TextBlock* block = nullptr; // the page or message that text lines go to
     TextBlock ignored;          // the lines of a page that is refused by its heading
     std::string line;
@@ -304,14 +364,8 @@ bool read_release(const char* path, Release& release)
             block->line_numbers.push_back(number);
         } else if (line.empty() || line[0] == '#' || is_blank(line)) {
             continue;
-        } else if (is_keyword(line, "title")) {
-            read_title(release, line, number);
-            block = nullptr;
-        } else if (is_keyword(line, "music")) {
-            set_once(release, release.music, setting_value(line, 5, number), "music");
-            block = nullptr;
-        } else if (is_keyword(line, "logo")) {
-            set_once(release, release.logo, setting_value(line, 4, number), "logo");
+        } else if (const SettingLine* setting = find_setting(line); setting != nullptr) {
+            setting->read(release, line, number);
             block = nullptr;
         } else if (is_keyword(line, "page")) {
             block = open_page(release, line, number);
@@ -333,10 +387,6 @@ bool read_release(const char* path, Release& release)
                         "with \"|\" or a comment starting with \"#\"");
             block = nullptr;
         }
-    }
-    if (file.bad()) {
-        add_problem(release, {0, 0}, std::string("cannot read it: ") + std::strerror(errno));
-        return false;
     }
     check_complete(release);
     check_schedule(release);
@@ -360,20 +410,49 @@ std::string beside_release(const Release& release, const std::string& path)
     return slash == std::string::npos ? path : release.path.substr(0, slash + 1) + path;
 }
 
-bool read_file(const std::string& path, std::vector<uint8_t>& bytes, std::string& error)
+namespace {
+
+bool read_named(Release& release, const Setting& setting, const char* what, uint64_t limit,
+                const char* largest, std::vector<uint8_t>& bytes)
 {
-    FILE* file = std::fopen(path.c_str(), "rb");
-    if (file == nullptr) {
-        error = std::strerror(errno);
+    std::string error;
+    if (setting.value.empty()) return false; // its line is a problem already
+    if (read_bounded(beside_release(release, setting.value), limit, largest, bytes, error))
+        return true;
+    add_problem(release, setting.at,
+                std::string("cannot read the ") + what + " " + setting.value + ": " + error);
+    return false;
+}
+
+} // namespace
+
+bool read_music(Release& release, std::vector<uint8_t>& module)
+{
+    return read_named(release, release.music, "music", MAX_MODULE_BYTES,
+                      "the largest module the loader accepts", module);
+}
+
+bool read_logo(Release& release, std::vector<uint8_t>& logo)
+{
+    const std::string& name = release.logo.value;
+    bool source = name.size() > 4 && name.compare(name.size() - 4, 4, ".txt") == 0;
+    if (!source)
+        return read_named(release, release.logo, "logo", MAX_LOGO_BYTES,
+                          "the largest 302 x 64 BMP of 8 bits a pixel", logo);
+    // The logo's text source, drawn here as make-logo draws it.
+    std::vector<uint8_t> text;
+    if (!read_named(release, release.logo, "logo source", MAX_LOGO_SOURCE_BYTES,
+                    "the limit for a logo source", text))
         return false;
+    std::vector<std::string> lines;
+    std::istringstream in(std::string(text.begin(), text.end()));
+    for (std::string line; std::getline(in, line);) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        lines.push_back(line);
     }
-    bytes.clear();
-    uint8_t buffer[65536];
-    size_t got;
-    while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0)
-        bytes.insert(bytes.end(), buffer, buffer + got);
-    bool failed = std::ferror(file) != 0;
-    if (failed) error = std::strerror(errno);
-    std::fclose(file);
-    return !failed;
+    std::string error;
+    if (draw_logo(lines, logo, nullptr, error)) return true;
+    add_problem(release, release.logo.at,
+                "the logo source " + name + " does not draw a logo: " + error);
+    return false;
 }

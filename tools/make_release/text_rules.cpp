@@ -1,6 +1,7 @@
 // The texts against the picture: every page laid out as the intro lays it out, its lines
 // within the picture's width and the band between the logo and the scroller; the tables'
 // dot leaders flush with their width; the scroll message one line.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -13,11 +14,21 @@ SourcePosition at_character(const TextBlock& block, size_t line, size_t index)
     return {block.line_numbers[line], static_cast<uint32_t>(TEXT_COLUMN + index)};
 }
 
+// A place on the picture, to the hundredth of a pixel it is computed in.
 std::string pixels(float value)
 {
     char text[32];
-    std::snprintf(text, sizeof text, "%g", static_cast<double>(value));
-    return text;
+    std::snprintf(text, sizeof text, "%.2f", static_cast<double>(value));
+    std::string out = text;
+    out.erase(out.find_last_not_of('0') + 1);
+    if (out.back() == '.') out.pop_back();
+    return out;
+}
+
+// A length in pixels, in whole ones: what runs over by a part of a pixel still runs over.
+std::string whole_pixels(float value)
+{
+    return std::to_string(static_cast<uint64_t>(std::ceil(value)));
 }
 
 // A line whose last drawn character ends beyond x 1024 is cut off by the picture's edge. The
@@ -37,7 +48,7 @@ void check_width(Release& release, const TextBlock& page, float origin_x)
         float over = right - static_cast<float>(WINDOW_WIDTH);
         int characters = static_cast<int>(std::ceil(over / (0.5f * PAGE_ADVANCE)));
         add_problem(release, at_character(page, j, first_out),
-                    "the line runs " + pixels(over) +
+                    "the line runs " + whole_pixels(over) +
                         " pixels past the picture's right edge: the page is centred on its "
                         "widest line, so take at least " +
                         std::to_string(characters) + " characters off it");
@@ -74,8 +85,36 @@ void check_height(Release& release, const TextBlock& page, float origin_y)
     }
 }
 
+// A table line: a label, a run of dots and a value. Where the dots begin and where the value
+// begins, or npos.
+struct TableLine {
+    size_t dots;
+    size_t value;
+};
+
+TableLine table_line(const std::string& line)
+{
+    size_t dots = line.find('.');
+    size_t value = dots == std::string::npos ? dots : line.find_first_not_of('.', dots);
+    return {dots, value};
+}
+
+// The narrowest the table can be: its widest label and value with one dot between them.
+size_t narrowest_table(const TextBlock& page)
+{
+    size_t narrowest = 0;
+    for (size_t j = 1; j < page.lines.size(); j++) {
+        TableLine parts = table_line(page.lines[j]);
+        if (parts.dots == std::string::npos || parts.dots == 0 || parts.value == std::string::npos)
+            continue;
+        narrowest = std::max(narrowest, page.lines[j].size() - (parts.value - parts.dots) + 1);
+    }
+    return narrowest;
+}
+
 // A table line is a label, a run of dots and a value that ends flush with the table's width,
-// which its first line (the heading) gives.
+// which its first line (the heading) gives. Each message says how to mend the line; where
+// only a wider table mends it, the width is the one every line of the table fits in.
 void check_table(Release& release, const TextBlock& page)
 {
     if (page.lines.empty()) return;
@@ -84,8 +123,8 @@ void check_table(Release& release, const TextBlock& page)
     for (size_t j = 1; j < page.lines.size(); j++) {
         const std::string& line = page.lines[j];
         if (line.empty()) continue;
-        size_t dots = line.find('.');
-        size_t value = dots == std::string::npos ? dots : line.find_first_not_of('.', dots);
+        TableLine parts = table_line(line);
+        size_t dots = parts.dots, value = parts.value;
         if (dots == std::string::npos || dots == 0) {
             add_problem(release, at_character(page, j, 0),
                         "a table line is a label, a run of dots and a value, as in \"" + example +
@@ -115,10 +154,14 @@ void check_table(Release& release, const TextBlock& page)
                             ": the dot leader needs " + std::to_string(over) + " dot" +
                             (over == 1 ? "" : "s") + " fewer");
         } else {
+            size_t needed = line.size() - dot_count + 1;
             add_problem(release, at_character(page, j, width),
                         "the label and the value with one dot between them take " +
-                            std::to_string(line.size() - dot_count + 1) + " characters, more than" +
-                            table);
+                            std::to_string(needed) + " characters, more than" + table +
+                            ": shorten them by " + std::to_string(needed - width) +
+                            ", or make the first line " + std::to_string(narrowest_table(page)) +
+                            " characters long, which every line of the table fits, and give "
+                            "the other lines the dots that width needs");
         }
     }
 }

@@ -25,6 +25,13 @@ struct Music {
     uint64_t pass_start;
 };
 
+bool any_sound(const float* samples, uint64_t count)
+{
+    for (uint64_t i = 0; i < count; i++)
+        if (samples[i] != 0.0f) return true;
+    return false;
+}
+
 // A tick's frame alone, so that the position it reaches is seen at that frame; the frames
 // between ticks in blocks.
 void play_until(Music& music, uint64_t frames, Timeline& timeline)
@@ -37,12 +44,15 @@ void play_until(Music& music, uint64_t frames, Timeline& timeline)
             std::min<uint64_t>({frames_until_tick(player), frames - music.frames, BLOCK_FRAMES});
         if (run > 0) {
             render_frames(player, block, static_cast<uint32_t>(run));
+            if (music.passes_ended == 0 && !timeline.audible)
+                timeline.audible = any_sound(block, 2 * run);
             music.frames += run;
             continue;
         }
         advance_timing(player);
         float frame[2] = {0.0f, 0.0f};
         mix_frame(player, frame);
+        if (music.passes_ended == 0 && !timeline.audible) timeline.audible = any_sound(frame, 2);
         uint16_t now = load_order_position(player);
         if (now != music.position) {
             if (pass_ends(music.position, now)) {
@@ -111,6 +121,7 @@ std::string build_timeline(const uint8_t* module, size_t length,
     start_playback(*loaded.player);
     timeline = Timeline{};
     timeline.fps = fps;
+    timeline.song_length = loaded.player->song_length;
     Pages pages;
     for (int scene = 0; scene < SCENE_COUNT; scene++)
         pages.texts[scene].assign(page_lengths[scene], 'x');

@@ -35,6 +35,8 @@ struct TimelineScene {
 
 struct Timeline {
     uint32_t fps;
+    uint16_t song_length;              // order positions of the song
+    bool audible;                      // some output frame of the first pass is not silent
     std::vector<TimelineScene> scenes; // in the order they are shown
     uint64_t frames;                   // the video frames it follows
     // Output frames of the first two passes, each ending where the order position first goes

@@ -1,6 +1,7 @@
 // The music against the scene schedule, on the release's timeline at 60 frames a second: each
-// page must be shown, and typed out before the next page is asked for. A page that is whole
-// for only a moment is worth a warning. The timeline itself goes to standard output.
+// page must be shown, and typed out before the next page is asked for, and the music must
+// sound. A page that is whole for only a moment is worth a warning. The timeline is printed
+// apart from its judgement, with the verdict of each row.
 #include <cstdio>
 #include <cstring>
 
@@ -59,12 +60,19 @@ std::string positions_of(const SceneSchedule& schedule, Scene scene)
     return words;
 }
 
-// Which position the music must reach for a scene, and why it never came.
-std::string never_shown(const SceneSchedule& schedule, Scene scene, bool presents_shown)
+// Which position the music must reach for a scene, and why it never came. A song that runs
+// on past the hour the timeline follows it may reach the position later.
+std::string never_shown(const SceneSchedule& schedule, Scene scene, bool presents_shown,
+                        const Timeline& timeline)
 {
+    const bool cut_at_an_hour = timeline.pass_frames[0] == 0;
     switch (scene) {
     case SCENE_OPENING: break;
     case SCENE_CLOSING:
+        if (cut_at_an_hour)
+            return "the first pass does not end within " +
+                   std::to_string(LONGEST_PASS_SECONDS / 3600) +
+                   " h, the longest the timeline follows it";
         return presents_shown
                    ? "the music never goes back to order position " +
                          positions_of(schedule, SCENE_CLOSING) + " after it has reached position " +
@@ -72,20 +80,22 @@ std::string never_shown(const SceneSchedule& schedule, Scene scene, bool present
                    : "it follows the scroller, which starts at order position " +
                          positions_of(schedule, SCENE_PRESENTS);
     case SCENE_COUNT: break;
-    default: return "the music never reaches order position " + positions_of(schedule, scene);
+    default: {
+        std::string position = "order position " + positions_of(schedule, scene);
+        if (cut_at_an_hour)
+            return "the music reaches " + position + " only after " +
+                   std::to_string(LONGEST_PASS_SECONDS / 3600) +
+                   " h, if at all, and the timeline follows it no longer";
+        return "the music never reaches " + position;
+    }
     }
     return "";
 }
 
-struct Verdict {
-    bool refused;
-    bool warned;
-};
-
 Verdict judge(Release& release, const Timeline& timeline, size_t index)
 {
     const TimelineScene& entry = timeline.scenes[index];
-    if (!entry.replaced) return {false, false};
+    if (!entry.replaced) return Verdict::GOOD;
     const uint32_t fps = timeline.fps;
     const Scene next = entry.next_scene;
     const std::string shown = page_name(entry.scene) + " (shown from " +
@@ -94,18 +104,22 @@ Verdict judge(Release& release, const Timeline& timeline, size_t index)
     const std::string until = " before " + page_name(next) + " replaces it at " +
                               seconds_text(seconds(entry.next_frame, fps));
     if (!entry.typed_out) {
+        // The timeline follows a page's typing for an hour at most.
+        const bool endless = entry.type_out_frames >= uint64_t{LONGEST_PASS_SECONDS} * fps;
         add_problem(release, page_position(release, entry.scene),
-                    shown + " needs " + seconds_text(seconds(entry.type_out_frames, fps)) +
+                    shown + " needs " +
+                        (endless ? "more than " + std::to_string(LONGEST_PASS_SECONDS / 3600) + " h"
+                                 : seconds_text(seconds(entry.type_out_frames, fps))) +
                         " to type out at " + std::to_string(fps) + " frames a second, but has " +
                         seconds_text(seconds(entry.next_frame - entry.first_frame, fps)) + until);
-        return {true, false};
+        return Verdict::TOO_SHORT;
     }
     double whole = seconds(entry.next_frame - entry.typed_frame, fps);
-    if (whole >= READING_SECONDS) return {false, false};
+    if (whole >= READING_SECONDS) return Verdict::GOOD;
     add_warning(release, page_position(release, entry.scene),
                 shown + " is whole for only " + seconds_text(whole) + until +
                     ": little time to read it");
-    return {false, true};
+    return Verdict::LITTLE_TIME;
 }
 
 void print_passes(const Timeline& timeline)
@@ -123,61 +137,85 @@ void print_passes(const Timeline& timeline)
     }
 }
 
+uint32_t page_length(const Release& release, Scene scene)
+{
+    return static_cast<uint32_t>(block_text(release.pages[scene]).size());
+}
+
 } // namespace
 
-void check_timing(Release& release, const std::vector<uint8_t>& module)
+bool make_timeline(Release& release, const std::vector<uint8_t>& module, Timeline& timeline)
 {
-    const SourcePosition at = release.music.at;
-    const std::string music = "the music " + release.music.value;
-    LoadResult loaded = load_player(module.data(), module.size());
-    if (loaded.player == nullptr) {
-        add_problem(release, at, music + " cannot be loaded: " + loaded.reason);
-        return;
-    }
     uint32_t page_lengths[SCENE_COUNT];
     for (int scene = 0; scene < SCENE_COUNT; scene++)
-        page_lengths[scene] = static_cast<uint32_t>(block_text(release.pages[scene]).size());
-    Timeline timeline;
-    build_timeline(module.data(), module.size(), page_lengths, release.schedule, REFERENCE_FPS,
-                   timeline);
+        page_lengths[scene] = page_length(release, static_cast<Scene>(scene));
+    std::string refused = build_timeline(module.data(), module.size(), page_lengths,
+                                         release.schedule, REFERENCE_FPS, timeline);
+    if (refused.empty()) return true;
+    add_problem(release, release.music.at,
+                "the music " + release.music.value + " cannot be loaded: " + refused);
+    return false;
+}
 
-    ModuleSize size{};
-    size_module(module.data(), module.size(), size);
-    std::printf("%s: music %s (%s, %u order positions), logo %s\n", release.path.c_str(),
-                release.music.value.c_str(), format_name(static_cast<uint8_t>(size.format)),
-                loaded.player->song_length, release.logo.value.c_str());
-    free_player(loaded.player);
-    std::printf("At %u frames a second a page types %u positions a second.\n", REFERENCE_FPS,
-                steps_per_second(REFERENCE_FPS));
-    std::printf("pass  page          position     begins  music frame  bytes  types out in  "
-                "shown for\n");
-
+std::vector<Verdict> judge_timeline(Release& release, const Timeline& timeline)
+{
+    std::vector<Verdict> verdicts;
     bool shown[SCENE_COUNT] = {};
     for (size_t i = 0; i < timeline.scenes.size(); i++) {
-        const TimelineScene& entry = timeline.scenes[i];
-        shown[entry.scene] = true;
-        Verdict verdict = judge(release, timeline, i);
+        shown[timeline.scenes[i].scene] = true;
+        verdicts.push_back(judge(release, timeline, i));
         warn_long_showing(release, timeline, i);
-        std::string shown_for =
-            entry.replaced
-                ? seconds_text(seconds(entry.next_frame - entry.first_frame, REFERENCE_FPS))
-                : "-";
-        std::printf("%4u  %-12s  %8u  %9s  %11llu  %5u  %12s  %9s%s\n", entry.pass,
-                    SCENE_PAGE_NAMES[entry.scene], entry.order_position,
-                    seconds_text(seconds(entry.music_frame, PLAYBACK_RATE)).c_str(),
-                    static_cast<unsigned long long>(entry.music_frame), page_lengths[entry.scene],
-                    seconds_text(seconds(entry.type_out_frames, REFERENCE_FPS)).c_str(),
-                    shown_for.c_str(),
-                    verdict.refused  ? "  too short to type out"
-                    : verdict.warned ? "  little time to read"
-                                     : "");
     }
-    print_passes(timeline);
-
     for (int scene = 0; scene < SCENE_COUNT; scene++)
         if (!shown[scene])
             add_problem(release, page_position(release, static_cast<Scene>(scene)),
                         page_name(static_cast<Scene>(scene)) + " is never shown: " +
                             never_shown(release.schedule, static_cast<Scene>(scene),
-                                        shown[SCENE_PRESENTS]));
+                                        shown[SCENE_PRESENTS], timeline));
+    if (!timeline.audible)
+        add_problem(release, release.music.at,
+                    "the music " + release.music.value +
+                        " is silent over its whole first pass: the intro would play nothing");
+    return verdicts;
+}
+
+void print_timeline(const Release& release, const std::vector<uint8_t>& module,
+                    const Timeline& timeline, const std::vector<Verdict>& verdicts)
+{
+    ModuleSize size{};
+    size_module(module.data(), module.size(), size);
+    std::printf("%s: music %s (%s, %u order positions), logo %s\n", release.path.c_str(),
+                release.music.value.c_str(), format_name(static_cast<uint8_t>(size.format)),
+                timeline.song_length, release.logo.value.c_str());
+    std::printf("At %u frames a second a page types %u positions a second.\n", timeline.fps,
+                steps_per_second(timeline.fps));
+    std::printf("pass  page          position     begins  music frame  bytes  types out in  "
+                "shown for\n");
+    for (size_t i = 0; i < timeline.scenes.size(); i++) {
+        const TimelineScene& entry = timeline.scenes[i];
+        std::string shown_for =
+            entry.replaced
+                ? seconds_text(seconds(entry.next_frame - entry.first_frame, timeline.fps))
+                : "-";
+        std::printf(
+            "%4u  %-12s  %8u  %9s  %11llu  %5u  %12s  %9s%s\n", entry.pass,
+            SCENE_PAGE_NAMES[entry.scene], entry.order_position,
+            seconds_text(seconds(entry.music_frame, PLAYBACK_RATE)).c_str(),
+            static_cast<unsigned long long>(entry.music_frame), page_length(release, entry.scene),
+            seconds_text(seconds(entry.type_out_frames, timeline.fps)).c_str(), shown_for.c_str(),
+            verdicts[i] == Verdict::TOO_SHORT     ? "  too short to type out"
+            : verdicts[i] == Verdict::LITTLE_TIME ? "  little time to read"
+                                                  : "");
+    }
+    print_passes(timeline);
+}
+
+void check_music(Release& release, const std::vector<uint8_t>& module)
+{
+    uint64_t described = described_length(module.data(), module.size());
+    if (described <= module.size()) return;
+    add_problem(release, release.music.at,
+                "the music " + release.music.value + " is cut short: its headers describe " +
+                    std::to_string(described) + " bytes of patterns and samples, the file holds " +
+                    std::to_string(module.size()));
 }

@@ -1,10 +1,8 @@
-// make-logo: draws the group's wordmark from assets/logo.txt (letter shapes as text plus a
-// shading recipe) into the 8-bit paletted logo picture, and optionally an enlarged PNG preview;
-// or the square program icon: the word's first letter, shaded the same way.
+// Drawing the group's wordmark from its text source: letter shapes as text plus a shading
+// recipe, into the 8-bit paletted logo picture, or into the square program icon.
+#include "draw_logo.h"
+
 #include <algorithm>
-#include <cstdint>
-#include <string>
-#include <vector>
 
 #include "asset_tools.h"
 
@@ -12,14 +10,10 @@ namespace {
 
 constexpr int LOGO_WIDTH = 302;
 constexpr int LOGO_HEIGHT = 64;
+constexpr int PREVIEW_SCALE = 2; // as large as the intro shows it
 constexpr int PALETTE_SIZE = 20;
 
 constexpr int BMP_ROW_BYTES = (LOGO_WIDTH + 3) / 4 * 4;
-
-constexpr int PREVIEW_SCALE = 2; // as large as the intro shows it
-
-constexpr int ICON_MIN_SIZE = 16;
-constexpr int ICON_MAX_SIZE = 1024;
 
 struct Colour {
     uint8_t r, g, b;
@@ -427,7 +421,7 @@ std::vector<uint8_t> encode_bmp(const Logo& logo, const Canvas& picture)
     return out;
 }
 
-bool write_preview(const char* path, const Logo& logo, const Canvas& picture)
+std::vector<uint8_t> preview_pixels(const Logo& logo, const Canvas& picture)
 {
     constexpr int width = LOGO_WIDTH * PREVIEW_SCALE, height = LOGO_HEIGHT * PREVIEW_SCALE;
     std::vector<uint8_t> rgb(static_cast<size_t>(width) * height * 3);
@@ -440,7 +434,7 @@ bool write_preview(const char* path, const Logo& logo, const Canvas& picture)
             pixel[2] = colour.b;
         }
     }
-    return write_png(path, width, height, rgb);
+    return rgb;
 }
 
 // The icon: the word's first letter, shaded as in the wordmark, on a transparent square. It is
@@ -485,42 +479,29 @@ bool draw_icon(const Logo& logo, int size, int margin, std::vector<uint8_t>& rgb
     return true;
 }
 
-constexpr const char* TOOL = "make-logo";
-
 } // namespace
 
-int main(int argc, char** argv)
+bool draw_logo(const std::vector<std::string>& source, std::vector<uint8_t>& bmp,
+               LogoPreview* preview, std::string& error)
 {
-    const char* usage = "usage: make-logo LOGO_TXT OUT_BMP [--preview OUT_PNG]\n"
-                        "       make-logo LOGO_TXT --icon SIZE OUT_PNG";
-    bool icon = argc == 5 && std::string(argv[2]) == "--icon";
-    if (argc != 3 && !icon && !(argc == 5 && std::string(argv[3]) == "--preview"))
-        return fail(TOOL, usage);
-    int icon_size = 0;
-    if (icon && !parse_number(argv[3], ICON_MIN_SIZE, ICON_MAX_SIZE, icon_size))
-        return fail(TOOL, std::string("bad icon size \"") + argv[3] + "\": give 16 to 1024 pixels");
-    std::vector<std::string> lines;
-    if (!read_lines(argv[1], lines)) return fail(TOOL, std::string("cannot read ") + argv[1]);
     Logo logo{};
-    std::string error;
-    int margin = MAX_REACH + 1;
-    if (!parse_logo(lines, logo, error) || !check_recipe(logo, error))
-        return fail(TOOL, std::string(argv[1]) + ": " + error);
-    if (icon) {
-        std::vector<uint8_t> rgba;
-        if (!draw_icon(logo, icon_size, margin, rgba, error))
-            return fail(TOOL, std::string(argv[1]) + ": " + error);
-        if (!write_png(argv[4], icon_size, icon_size, rgba, 4))
-            return fail(TOOL, std::string("cannot write ") + argv[4]);
-        return 0;
-    }
     Canvas mask{}, logo_picture{};
-    if (!draw_letters(logo, logo.word, logo.recipe.cell, mask, margin, error) ||
+    const int margin = MAX_REACH + 1;
+    if (!parse_logo(source, logo, error) || !check_recipe(logo, error) ||
+        !draw_letters(logo, logo.word, logo.recipe.cell, mask, margin, error) ||
         !place(shade(logo, mask, margin), logo_picture, error))
-        return fail(TOOL, std::string(argv[1]) + ": " + error);
-    if (!write_file(argv[2], encode_bmp(logo, logo_picture)))
-        return fail(TOOL, std::string("cannot write ") + argv[2]);
-    if (argc == 5 && !write_preview(argv[4], logo, logo_picture))
-        return fail(TOOL, std::string("cannot write ") + argv[4]);
-    return 0;
+        return false;
+    bmp = encode_bmp(logo, logo_picture);
+    if (preview != nullptr)
+        *preview = {LOGO_WIDTH * PREVIEW_SCALE, LOGO_HEIGHT * PREVIEW_SCALE,
+                    preview_pixels(logo, logo_picture)};
+    return true;
+}
+
+bool draw_logo_icon(const std::vector<std::string>& source, int size, std::vector<uint8_t>& rgba,
+                    std::string& error)
+{
+    Logo logo{};
+    return parse_logo(source, logo, error) && check_recipe(logo, error) &&
+           draw_icon(logo, size, MAX_REACH + 1, rgba, error);
 }
