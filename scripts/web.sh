@@ -37,6 +37,6 @@ if $tests; then
     command -v npm >/dev/null || ensure_packages <(echo npm)
     # puppeteer-core drives the browsers Debian installed; it never downloads one. npm's cache
     # and logs stay in the build tree, not in the home of whoever runs this.
-    (cd tests/web && PUPPETEER_SKIP_DOWNLOAD=1 npm_config_cache="$PWD/../../build/web/npm-cache" \
-        npm_config_update_notifier=false npm ci --no-audit --no-fund --loglevel=error)
+    export npm_config_cache=$PWD/build/web/npm-cache npm_config_update_notifier=false
+    (cd tests/web && PUPPETEER_SKIP_DOWNLOAD=1 npm ci --no-audit --no-fund --loglevel=error)
 fi
