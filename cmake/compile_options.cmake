@@ -15,3 +15,18 @@ endif()
 if(INTRO_FUZZ)
     add_compile_options(-fsanitize=fuzzer-no-link)
 endif()
+
+# WebAssembly's 128-bit vectors, for the build that tests the engine as the audio worklet runs it.
+if(EMSCRIPTEN AND INTRO_WASM_SIMD128)
+    add_compile_options(-msimd128)
+endif()
+
+# intro_node_program(TARGET): in a WebAssembly build, makes the command-line program TARGET one
+# that node runs like a native one: with the host's files, its exit status and as much memory
+# as it asks for. The tests run it so, as CMAKE_CROSSCOMPILING_EMULATOR.
+function(intro_node_program target)
+    if(EMSCRIPTEN)
+        target_link_options(${target} PRIVATE -sNODERAWFS=1 -sEXIT_RUNTIME=1 -sALLOW_MEMORY_GROWTH=1
+                            -sWASM_ASYNC_COMPILATION=0)
+    endif()
+endfunction()

@@ -29,9 +29,13 @@ if(INTRO_BENCH)
     endif()
 endif()
 
-# The fuzzer needs clang's -fsanitize=fuzzer and the libFuzzer runtime that comes with it.
+# The fuzzer needs clang's -fsanitize=fuzzer and the libFuzzer runtime that comes with it; it
+# is built with the tests, beside its findings.
 if(INTRO_FUZZ)
-    if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    if(NOT INTRO_TESTS OR EMSCRIPTEN)
+        set(INTRO_FUZZ OFF)
+        list(APPEND INTRO_SKIPPED "the fuzzer (it is built with the native build's tests)")
+    elseif(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
         set(INTRO_FUZZ OFF)
         list(APPEND INTRO_SKIPPED "the fuzzer (it needs clang, the compiler is ${CMAKE_CXX_COMPILER_ID})")
     else()

@@ -4,16 +4,13 @@
 # program that shows the intro links. A refused release stops the build with the file's
 # mistakes.
 #
-# A cross build runs the make-release of a build for the machine it runs on, from
-# INTRO_HOST_BIN_DIR.
+# A cross build runs the make-release built for the machine it builds on (cmake/host_tools.cmake).
 if(CMAKE_CROSSCOMPILING)
-    if(NOT INTRO_HOST_BIN_DIR)
-        message(FATAL_ERROR "A cross build checks its release with make-release built for this "
-                "machine: build that in another tree and set INTRO_HOST_BIN_DIR to its bin folder")
-    endif()
-    set(INTRO_MAKE_RELEASE ${INTRO_HOST_BIN_DIR}/make-release)
+    set(INTRO_MAKE_RELEASE ${INTRO_HOST_TOOLS_DIR}/make-release)
+    set(make_release_depends ${INTRO_MAKE_RELEASE} intro_host_tools)
 else()
     set(INTRO_MAKE_RELEASE make-release)
+    set(make_release_depends make-release)
 endif()
 
 function(intro_release target file)
@@ -21,7 +18,7 @@ function(intro_release target file)
     add_custom_command(
         OUTPUT ${source}
         COMMAND ${INTRO_MAKE_RELEASE} ${file} --source ${source} --depfile ${source}.d
-        DEPENDS ${INTRO_MAKE_RELEASE} ${file}
+        DEPENDS ${make_release_depends} ${file}
         DEPFILE ${source}.d
         COMMENT "Checking the release ${file}"
         VERBATIM)

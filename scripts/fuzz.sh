@@ -10,8 +10,9 @@ seconds=${FUZZ_SECONDS:-120}
 
 # The compilers by full path, as the cache holds them: a tree configured with another compiler
 # is then configured afresh. Where the fuzzer cannot be built, the configure's one line says why.
+# The fuzzer is built with the tests, beside its findings (tests/fuzz/), and alone.
 configure build/fuzz -DCMAKE_C_COMPILER="$(command -v clang)" -DCMAKE_CXX_COMPILER="$(command -v clang++)" \
-    -DINTRO_FUZZ=ON -DINTRO_PROGRAM=OFF -DINTRO_TESTS=OFF -DINTRO_BENCH=OFF -DINTRO_SANITIZE=address,undefined
+    -DINTRO_FUZZ=ON -DINTRO_PROGRAM=OFF -DINTRO_TESTS=ON -DINTRO_BENCH=OFF -DINTRO_SANITIZE=address,undefined
 cache_says build/fuzz INTRO_FUZZ_BUILT:INTERNAL=ON || exit 1
 cmake --build build/fuzz -j "$(job_count)" --target fuzz-module
 

@@ -61,6 +61,21 @@ configure_cross() {
     configure "$dir" "${fresh[@]}" -DCMAKE_TOOLCHAIN_FILE="$AARCH64_TOOLCHAIN" "$@"
 }
 
+# configure_wasm DIR [-DOPTION=VALUE...]: configure for WebAssembly with Debian's Emscripten,
+# afresh where the tree was configured for another target, as configure_cross does; and set
+# the environment its builds need for the rest of the script: Emscripten's JavaScript optimiser
+# needs Debian's node modules, which node 20 does not search itself.
+EMSCRIPTEN_TOOLCHAIN=/usr/share/emscripten/cmake/Modules/Platform/Emscripten.cmake
+configure_wasm() {
+    local dir=$1 fresh=()
+    shift
+    export NODE_PATH=/usr/share/nodejs EMSDK_PYTHON=/usr/bin/python3
+    cache_says "$dir" "CMAKE_TOOLCHAIN_FILE:FILEPATH=$EMSCRIPTEN_TOOLCHAIN" ||
+        cache_says "$dir" "CMAKE_TOOLCHAIN_FILE:UNINITIALIZED=$EMSCRIPTEN_TOOLCHAIN" || fresh=(--fresh)
+    configure "$dir" "${fresh[@]}" -DCMAKE_TOOLCHAIN_FILE="$EMSCRIPTEN_TOOLCHAIN" \
+        -DINTRO_WASM_SIMD128=OFF "$@"
+}
+
 # cache_says DIR ENTRY: whether the build tree DIR's cache holds the line ENTRY
 # (NAME:TYPE=VALUE), as the configure left it.
 cache_says() {

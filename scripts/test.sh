@@ -2,9 +2,9 @@
 # Installs what is missing, checks the formatting, builds everything and runs every test: in a
 # normal build (with the browser build's tests in Chromium and Firefox) and in a build with
 # AddressSanitizer and UndefinedBehaviorSanitizer, the audio-thread tests under
-# ThreadSanitizer, two minutes of fuzzing, the AArch64 cross build under qemu, and the Debian
-# packages of both architectures, built, checked and installed. Warnings are errors in every
-# build but the packages'.
+# ThreadSanitizer, two minutes of fuzzing, the engine's tests of both WebAssembly builds under
+# node, the AArch64 cross build under qemu, and the Debian packages of both architectures,
+# built, checked and installed. Warnings are errors in every build but the packages'.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/setup.sh
@@ -36,6 +36,7 @@ run_suite build/sanitize -DCMAKE_BUILD_TYPE=Debug -DINTRO_SANITIZE=address,undef
 bash scripts/tsan.sh
 
 bash scripts/fuzz.sh
+bash scripts/wasm.sh
 bash scripts/cross.sh
 bash scripts/package.sh
 bash tests/package/packages.sh build/packages "$TEST_BUILD/bin/intro-headless-check"

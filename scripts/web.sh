@@ -27,17 +27,16 @@ host=build/release
 configure "$host" -DINTRO_TESTS=OFF -DINTRO_BENCH=OFF -DINTRO_WERROR=OFF
 cmake --build "$host" -j "$(job_count)" --target make-release
 
-# Emscripten's optimiser needs Debian's node modules, which node 20 does not search itself.
-export NODE_PATH=/usr/share/nodejs EMSDK_PYTHON=/usr/bin/python3
-configure build/web -DCMAKE_TOOLCHAIN_FILE=/usr/share/emscripten/cmake/Modules/Platform/Emscripten.cmake \
-    -DCMAKE_BUILD_TYPE=Release -DINTRO_TESTS=OFF -DINTRO_BENCH=OFF -DINTRO_WERROR=$werror \
-    -DINTRO_HOST_BIN_DIR="$PWD/$host/bin"
+configure_wasm build/web -DCMAKE_BUILD_TYPE=Release -DINTRO_TESTS=OFF -DINTRO_BENCH=OFF \
+    -DINTRO_WERROR=$werror -DINTRO_HOST_BIN_DIR="$PWD/$host/bin"
 cmake --build build/web -j "$(job_count)" --target intro_page
 echo "build/web/intro.html: $(stat -c %s build/web/intro.html) bytes"
 
 if $tests; then
     # Debian's npm is a package of its own; other builds of node bring it along.
     command -v npm >/dev/null || ensure_packages <(echo npm)
-    # puppeteer-core drives the browsers Debian installed; it never downloads one.
+    # puppeteer-core drives the browsers Debian installed; it never downloads one. npm's cache
+    # and logs stay in the build tree, not in the home of whoever runs this.
+    export npm_config_cache=$PWD/build/web/npm-cache npm_config_update_notifier=false
     (cd tests/web && PUPPETEER_SKIP_DOWNLOAD=1 npm ci --no-audit --no-fund --loglevel=error)
 fi

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Renders the built-in module and the parity fixtures with two builds of intro-render, the
-# reference and the other (the AArch64 build, run through qemu), and requires the two to agree
-# byte for byte on the loaded song (--dump), the per-tick trace and the audio.
+# reference and the other (a cross build, run through its emulator: qemu for AArch64, node for
+# WebAssembly), and requires the two to agree byte for byte on the loaded song (--dump), the
+# per-tick trace and the audio.
 # Usage: parity.sh WORK_DIR WRITER REFERENCE_RENDER OTHER_RENDER_COMMAND...
 set -euo pipefail
 work=$1

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <bit>
 #include <cmath>
 #include <random>
 #include <string>
@@ -11,6 +10,7 @@
 
 #include "player/internal.h"
 #include "player/player.h"
+#include "support/bits.h"
 #include "support/player_builder.h"
 
 namespace {
@@ -119,14 +119,14 @@ void expect_blocks_mix_as_frames(Player& blocks, Player& frames, uint32_t total,
     size_t next = 0;
     for (uint32_t first = 0; first < total;) {
         const uint32_t count = std::min(lengths[next++ % lengths.size()], total - first);
-        out.assign(2 * static_cast<size_t>(count), std::bit_cast<float>(0x7FC0ABCDu));
+        out.assign(2 * static_cast<size_t>(count), bits_as<float>(0x7FC0ABCDu));
         render_frames(blocks, out.data(), count);
         for (uint32_t i = 0; i < count; ++i) {
             float frame[2] = {0.0f, 0.0f};
             render_frame(frames, frame);
-            ASSERT_EQ(std::bit_cast<uint32_t>(out[2 * i]), std::bit_cast<uint32_t>(frame[0]))
+            ASSERT_EQ(bits_as<uint32_t>(out[2 * i]), bits_as<uint32_t>(frame[0]))
                 << name << ": frame " << first + i << ", block of " << count;
-            ASSERT_EQ(std::bit_cast<uint32_t>(out[2 * i + 1]), std::bit_cast<uint32_t>(frame[1]))
+            ASSERT_EQ(bits_as<uint32_t>(out[2 * i + 1]), bits_as<uint32_t>(frame[1]))
                 << name << ": frame " << first + i << ", block of " << count;
         }
         first += count;

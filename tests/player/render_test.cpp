@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <bit>
 #include <cmath>
 #include <random>
 #include <string>
@@ -13,6 +12,7 @@
 #include "assets/assets.h"
 #include "player/internal.h"
 #include "player/player.h"
+#include "support/bits.h"
 #include "support/fixture_songs.h"
 #include "support/player_builder.h"
 
@@ -108,7 +108,7 @@ uint64_t render_hash(Player& player, int frames)
         float frame[2] = {0.0f, 0.0f};
         render_frame(player, frame);
         for (float value : frame) {
-            hash ^= std::bit_cast<uint32_t>(value);
+            hash ^= bits_as<uint32_t>(value);
             hash *= 0x100000001B3u;
         }
     }
@@ -157,7 +157,7 @@ void expect_blocks_match_frames(Player& blocks, Player& frames, uint64_t total,
     for (uint64_t first = 0; first < total;) {
         const auto count = static_cast<uint32_t>(std::min<uint64_t>(next_length(), total - first));
         // Bits that no mix gives, so that a frame left unwritten shows.
-        out.assign(2 * static_cast<size_t>(count), std::bit_cast<float>(0x7FC0ABCDu));
+        out.assign(2 * static_cast<size_t>(count), bits_as<float>(0x7FC0ABCDu));
         render_frames(blocks, out.data(), count);
         one_by_one.assign(2 * static_cast<size_t>(count), 0.0f);
         for (uint32_t i = 0; i < count; ++i)
@@ -165,8 +165,7 @@ void expect_blocks_match_frames(Player& blocks, Player& frames, uint64_t total,
         for (uint32_t i = 0; i < count; ++i) {
             const float* frame = &one_by_one[2 * i];
             for (int side = 0; side < 2; ++side) {
-                ASSERT_EQ(std::bit_cast<uint32_t>(out[2 * i + side]),
-                          std::bit_cast<uint32_t>(frame[side]))
+                ASSERT_EQ(bits_as<uint32_t>(out[2 * i + side]), bits_as<uint32_t>(frame[side]))
                     << name << ": frame " << first + i << " side " << side << ", block of " << count
                     << " from " << first;
             }
@@ -257,7 +256,7 @@ TEST(PlayerRender, EachPlayerHasItsOwnRandomWaveform)
         float b[2] = {0.0f, 0.0f};
         render_frame(*first, a);
         render_frame(*second, b);
-        ASSERT_EQ(std::bit_cast<uint64_t>(a), std::bit_cast<uint64_t>(b)) << i;
+        ASSERT_EQ(bits_as<uint64_t>(a), bits_as<uint64_t>(b)) << i;
     }
     const uint32_t drawn = first->random_state;
     EXPECT_NE(drawn, 0u);

@@ -3,7 +3,7 @@
 # Chromium, or with --firefox in Firefox ESR in a window on a private X server with a private
 # sound server; or says what is missing and exits 77, which CTest counts as skipped. The
 # page comes from INTRO_WEB_PAGE, intro-capture and intro-render from INTRO_CAPTURE and
-# INTRO_RENDER.
+# INTRO_RENDER; the browsers' home and temporary files go to the folder INTRO_WEB_WORK.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 skip() {
@@ -25,7 +25,13 @@ if [ -n "${INTRO_WEB_BROWSER:-}" ]; then
     source "$here/../headless/lib.sh"
     start_xvfb 1400x1100
     start_pulse
-    node --test --test-concurrency=1 --test-reporter=tap "${tests[@]}"
-else
-    exec node --test --test-concurrency=1 --test-reporter=tap "${tests[@]}"
 fi
+# A browser keeps its settings and caches (dconf, fonts, certificates) in its home, and
+# puppeteer its profile in the temporary folder: both are the test's own, in the build tree,
+# never the home of whoever runs the tests.
+work=${INTRO_WEB_WORK:?names no folder for the browser files}
+rm -rf "$work"
+mkdir -p "$work/home" "$work/tmp"
+export HOME=$work/home TMPDIR=$work/tmp XDG_CONFIG_HOME=$work/home/.config \
+    XDG_CACHE_HOME=$work/home/.cache XDG_DATA_HOME=$work/home/.local/share
+node --test --test-concurrency=1 --test-reporter=tap "${tests[@]}"
