@@ -43,7 +43,8 @@ struct Setting {
 struct Release {
     std::string path;
     Setting title;
-    Setting music; // a path relative to the release file's folder
+    Setting version; // the release's number, which the packages' version ends in
+    Setting music;   // a path relative to the release file's folder
     Setting logo;
     TextBlock pages[SCENE_COUNT];
     TextBlock scroll;
