@@ -92,5 +92,5 @@ if [ -x "$work/amd64/usr/bin/intro-capture" ]; then
     echo "ok: intro-capture --still from both packages gives the same picture"
 fi
 
-bash tests/parity/first_scene.sh "$work/amd64/usr/games/intro" "$check" assets/font.bmp assets/logo.bmp
+bash tests/parity/first_scene.sh "$work/amd64/usr/games/intro" "$check" assets/font.bmp
 echo "ok: the packages"

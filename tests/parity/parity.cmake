@@ -18,7 +18,7 @@ if(TARGET intro)
     add_test(NAME aarch64_first_scene
         COMMAND bash ${parity}/first_scene.sh $<TARGET_FILE:intro>
                 ${INTRO_HOST_BIN_DIR}/intro-headless-check ${PROJECT_SOURCE_DIR}/assets/font.bmp
-                ${PROJECT_SOURCE_DIR}/assets/logo.bmp ${CMAKE_CROSSCOMPILING_EMULATOR})
+                ${CMAKE_CROSSCOMPILING_EMULATOR})
     set_tests_properties(aarch64_first_scene PROPERTIES LABELS aarch64 TIMEOUT 300 COST 90)
 endif()
 

@@ -1,10 +1,11 @@
-# The release file: the committed one gives the constants the intro had before it; make-release
-# refuses broken ones; and another release, written in code, builds a capture whose timeline
-# and proof sheet are checked.
+# The release file: the constants built are the release's, whichever release the build names;
+# make-release refuses broken ones; and another release, written in code, builds a capture
+# whose timeline and proof sheet are checked.
 set(release_tests ${CMAKE_CURRENT_LIST_DIR})
 
-intro_add_test(release_constants_test ${release_tests}/release_constants_test.cpp)
-target_link_libraries(release_constants_test PRIVATE intro_release intro_assets)
+intro_add_test(release_constants_test LABEL release ${release_tests}/release_constants_test.cpp)
+target_link_libraries(release_constants_test PRIVATE intro_release)
+target_compile_definitions(release_constants_test PRIVATE RELEASE_FILE="${INTRO_RELEASE_FILE}")
 
 add_library(intro_release_fixture STATIC ${release_tests}/release_fixture.cpp)
 target_link_libraries(intro_release_fixture PUBLIC intro_test_support)

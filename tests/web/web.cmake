@@ -17,6 +17,7 @@ foreach(name page stills sound)
              COMMAND ${CMAKE_COMMAND} -E env INTRO_WEB_PAGE=${INTRO_WEB_PAGE}
                      INTRO_CAPTURE=$<TARGET_FILE:intro-capture>
                      INTRO_RENDER=$<TARGET_FILE:intro-render>
+                     INTRO_CHECK=$<TARGET_FILE:intro-headless-check>
                      bash ${CMAKE_CURRENT_LIST_DIR}/run.sh ${name}.test.mjs)
     # Chromium runs a renderer, a GPU process with a software rasteriser and an audio thread.
     set_tests_properties(web_${name} PROPERTIES LABELS web SKIP_RETURN_CODE 77 PROCESSORS 2
@@ -26,6 +27,7 @@ add_test(NAME web_firefox
          COMMAND ${CMAKE_COMMAND} -E env INTRO_WEB_PAGE=${INTRO_WEB_PAGE}
                  INTRO_CAPTURE=$<TARGET_FILE:intro-capture>
                  INTRO_RENDER=$<TARGET_FILE:intro-render>
+                 INTRO_CHECK=$<TARGET_FILE:intro-headless-check>
                  bash ${CMAKE_CURRENT_LIST_DIR}/run.sh --firefox page.test.mjs stills.test.mjs
                  sound.test.mjs)
 set_tests_properties(web_firefox PROPERTIES LABELS web SKIP_RETURN_CODE 77 PROCESSORS 2
