@@ -53,4 +53,8 @@ bash scripts/cross.sh
 bash scripts/package.sh
 bash tests/package/packages.sh build/packages "$TEST_BUILD/bin/intro-headless-check"
 bash tests/package/install_system.sh build/packages
+# The second release's package (its release file says version 3) upgrades the committed one's.
+bash scripts/package.sh --release tests/release/second/release.txt --out build/packages-second \
+    --amd64-only
+bash tests/package/upgrade.sh build/packages/intro_*_amd64.deb build/packages-second/intro_*_amd64.deb
 echo "All tests passed."

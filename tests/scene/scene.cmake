@@ -10,7 +10,7 @@ intro_add_test(intro_layout_test LABEL release ${CMAKE_CURRENT_LIST_DIR}/layout_
 target_link_libraries(intro_layout_test PRIVATE intro_scene intro_release intro_assets)
 
 if(TARGET intro)
-    intro_add_test(intro_drawing_test LABEL release ${CMAKE_CURRENT_LIST_DIR}/drawing_test.cpp
+    intro_add_test(intro_drawing_test ${CMAKE_CURRENT_LIST_DIR}/drawing_test.cpp
                    ${CMAKE_CURRENT_SOURCE_DIR}/support/gl_context.cpp ${scene_driver})
     target_link_libraries(intro_drawing_test PRIVATE intro_scene intro_release glfw)
 endif()
