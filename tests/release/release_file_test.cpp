@@ -220,3 +220,19 @@ TEST_F(MakeRelease, WarnsOfAPageWholeForAMomentButBuildsIt)
         << run.err;
     EXPECT_TRUE(constants_written());
 }
+
+// The headless checks find the logo on the screen by its lit pixels; a logo that has none
+// would show nothing at all.
+TEST_F(MakeRelease, RefusesALogoThatIsBlackAllOver)
+{
+    Bytes black = other_logo();
+    std::fill(black.begin() + 54 + 4 * 3, black.end(), 0); // every pixel colour 0, black
+    ToolRun run = make(OTHER_RELEASE, release_song(OTHER_SONG_ROWS), black);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_TRUE(has_line(run.err, "^" + escaped(path("release.txt")) + ":" +
+                                      place_of(OTHER_RELEASE, "logo logo.bmp", 5) +
+                                      ": the logo logo\\.bmp is black all over: the intro would "
+                                      "show no logo$"))
+        << run.err;
+    EXPECT_FALSE(constants_written());
+}
