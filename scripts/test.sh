@@ -33,8 +33,9 @@ run_suite "$TEST_BUILD"
 # The tests of the release again, on a second one that no test knows (other texts in code page
 # 850, an S3M song of other lengths and tempo, a logo in other colours): they must pass as they
 # stand, so that any release the checker accepts passes them.
+bash scripts/web.sh --werror --release tests/release/second/release.txt --out build/web-second
 run_suite build/second-release -DINTRO_RELEASE_FILE="$PWD/tests/release/second/release.txt" \
-    -DINTRO_BENCH=OFF -- -L release
+    -DINTRO_WEB_PAGE="$PWD/build/web-second/intro.html" -DINTRO_BENCH=OFF -- -L release
 
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:detect_stack_use_after_return=1
 export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1

@@ -3,26 +3,28 @@
 # that holds the code, the music, the logo and the font and plays from disk or from any web
 # server. With --tests it also installs the browser tests' npm packages from their lock file.
 # Warnings are errors only with --werror, as the test command asks; --release RELEASE.txt
-# builds another release than assets/release.txt.
+# builds another release than assets/release.txt, and --out DIR builds in another tree than
+# build/web (the page is DIR/intro.html).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/setup.sh
 ensure_packages scripts/packages/run.txt scripts/packages/web.txt
 
 usage() {
-    echo "usage: bash scripts/web.sh [--werror] [--tests] [--release RELEASE.txt]" >&2
+    echo "usage: bash scripts/web.sh [--werror] [--tests] [--release RELEASE.txt] [--out DIR]" >&2
     exit 2
 }
 werror=OFF
 tests=false
 release=$PWD/assets/release.txt
+web=build/web
 while [ $# -gt 0 ]; do
     case $1 in
     --werror) werror=ON ;;
     --tests) tests=true ;;
-    --release)
+    --release | --out)
         [ $# -gt 1 ] || usage
-        release=$(realpath "$2")
+        if [ "$1" = --release ]; then release=$(realpath "$2"); else web=$2; fi
         shift
         ;;
     *) usage ;;
@@ -33,16 +35,16 @@ done
 # The release is checked by make-release built for this machine, in the tree scripts/run.sh
 # builds into.
 host=build/release
-configure "$host" -DINTRO_TESTS=OFF -DINTRO_BENCH=OFF -DINTRO_WERROR=OFF -DINTRO_RELEASE_FILE="$release"
+configure "$host" -DINTRO_TESTS=OFF -DINTRO_BENCH=OFF -DINTRO_WERROR=OFF
 cmake --build "$host" -j "$(job_count)" --target make-release
 
 # Emscripten's optimiser needs Debian's node modules, which node 20 does not search itself.
 export NODE_PATH=/usr/share/nodejs EMSDK_PYTHON=/usr/bin/python3
-configure build/web -DCMAKE_TOOLCHAIN_FILE=/usr/share/emscripten/cmake/Modules/Platform/Emscripten.cmake \
+configure "$web" -DCMAKE_TOOLCHAIN_FILE=/usr/share/emscripten/cmake/Modules/Platform/Emscripten.cmake \
     -DCMAKE_BUILD_TYPE=Release -DINTRO_TESTS=OFF -DINTRO_BENCH=OFF -DINTRO_WERROR=$werror \
     -DINTRO_HOST_BIN_DIR="$PWD/$host/bin" -DINTRO_RELEASE_FILE="$release"
-cmake --build build/web -j "$(job_count)" --target intro_page
-echo "build/web/intro.html: $(stat -c %s build/web/intro.html) bytes"
+cmake --build "$web" -j "$(job_count)" --target intro_page
+echo "$web/intro.html: $(stat -c %s "$web/intro.html") bytes"
 
 if $tests; then
     # Debian's npm is a package of its own; other builds of node bring it along.

@@ -32,5 +32,7 @@ add_test(NAME web_firefox
                  sound.test.mjs)
 set_tests_properties(web_firefox PROPERTIES LABELS web SKIP_RETURN_CODE 77 PROCESSORS 2
                                             TIMEOUT 600)
+# The page shows the release that scripts/web.sh built it with, which must be this tree's.
+intro_release_tests(web_page web_stills web_sound web_firefox)
 # The sound must not starve for a moment of a saturated machine.
 set_tests_properties(web_sound web_firefox PROPERTIES RUN_SERIAL TRUE)
