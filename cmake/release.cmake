@@ -4,6 +4,11 @@
 # program that shows the intro links. A refused release stops the build with the file's
 # mistakes.
 #
+# INTRO_RELEASE_FILE names the release the intro is built with; the release tests run on any
+# release it names (label "release"). INTRO_PACKAGE_VERSION is the packages' version: the
+# project's version and the release's number, as its "version" line gives it (1.0.0+2), so
+# that a later release's packages upgrade an earlier one's.
+#
 # A cross build runs the make-release built for the machine it builds on (cmake/host_tools.cmake).
 if(CMAKE_CROSSCOMPILING)
     set(INTRO_MAKE_RELEASE ${INTRO_HOST_TOOLS_DIR}/make-release)
@@ -12,6 +17,21 @@ else()
     set(INTRO_MAKE_RELEASE make-release)
     set(make_release_depends make-release)
 endif()
+
+set(INTRO_RELEASE_FILE ${PROJECT_SOURCE_DIR}/assets/release.txt CACHE FILEPATH
+    "The release file the intro is built from")
+get_filename_component(INTRO_RELEASE_FILE "${INTRO_RELEASE_FILE}" ABSOLUTE BASE_DIR ${PROJECT_SOURCE_DIR})
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${INTRO_RELEASE_FILE})
+# make-release checks the line when it builds the release; here only its number is taken.
+file(STRINGS ${INTRO_RELEASE_FILE} version_line REGEX "^version[ \t]")
+if(version_line MATCHES "^version[ \t]+([1-9][0-9]*)[ \t]*$")
+    set(INTRO_RELEASE_VERSION ${CMAKE_MATCH_1})
+    set(package_version ${PROJECT_VERSION}+${INTRO_RELEASE_VERSION})
+else()
+    set(INTRO_RELEASE_VERSION "")
+    set(package_version ${PROJECT_VERSION})
+endif()
+set(INTRO_PACKAGE_VERSION ${package_version} CACHE INTERNAL "The Debian packages' version")
 
 function(intro_release target file)
     set(source ${CMAKE_CURRENT_BINARY_DIR}/${target}.cpp)

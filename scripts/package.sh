@@ -3,13 +3,40 @@
 # Each comes from a build of its own with Debian's flags and without warnings as errors (the
 # arm64 one cross-built), installed under the prefix /usr and stripped, with Depends computed
 # from the programs' shared libraries. Then lintian checks both; an error fails the script.
+# VERSION is the project's and the release's number (1.0.0+2), as cmake/release.cmake makes it.
+#   package.sh [--release RELEASE.txt] [--out DIR] [--amd64-only]
+# --release builds another release than assets/release.txt, --out writes elsewhere than
+# build/packages, and --amd64-only leaves the arm64 package out.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/setup.sh
-ensure_arm64_packages scripts/packages/run.txt scripts/packages/package.txt
+
+usage() {
+    echo "usage: bash scripts/package.sh [--release RELEASE.txt] [--out DIR] [--amd64-only]" >&2
+    exit 2
+}
+release=$PWD/assets/release.txt
+out=build/packages
+arm64=yes
+while [ $# -gt 0 ]; do
+    case $1 in
+    --release | --out)
+        [ $# -gt 1 ] || usage
+        if [ "$1" = --release ]; then release=$(realpath "$2"); else out=$2; fi
+        shift
+        ;;
+    --amd64-only) arm64=no ;;
+    *) usage ;;
+    esac
+    shift
+done
+if [ $arm64 = yes ]; then
+    ensure_arm64_packages scripts/packages/run.txt scripts/packages/package.txt
+else
+    ensure_packages scripts/packages/run.txt scripts/packages/package.txt
+fi
 umask 022
 
-out=build/packages
 mkdir -p "$out"
 debs=()
 
@@ -27,8 +54,8 @@ build_package() {
     cflags=$(dpkg-buildflags --get CFLAGS)
     cxxflags=$(dpkg-buildflags --get CXXFLAGS)
     ldflags=$(dpkg-buildflags --get LDFLAGS)
-    "$configure" "$tree" -DCMAKE_INSTALL_PREFIX=/usr -DINTRO_WERROR=OFF -DINTRO_TESTS=OFF \
-        -DINTRO_BENCH=OFF -DCMAKE_C_FLAGS="$cppflags $cflags" -DCMAKE_CXX_FLAGS="$cppflags $cxxflags" \
+    "$configure" "$tree" -DINTRO_RELEASE_FILE="$release" -DCMAKE_INSTALL_PREFIX=/usr \
+        -DINTRO_WERROR=OFF -DINTRO_TESTS=OFF -DINTRO_BENCH=OFF -DCMAKE_C_FLAGS="$cppflags $cflags" -DCMAKE_CXX_FLAGS="$cppflags $cxxflags" \
         -DCMAKE_EXE_LINKER_FLAGS="$ldflags" "$@"
     cmake --build "$tree" -j "$(job_count)"
 
@@ -52,7 +79,7 @@ build_package() {
     [ -n "$depends" ] || { echo "package.sh: no Depends found for $arch" >&2; exit 1; }
 
     local version size
-    version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$tree/CMakeCache.txt")
+    version=$(sed -n 's/^INTRO_PACKAGE_VERSION:INTERNAL=//p' "$tree/CMakeCache.txt")
     size=$(du -sk --exclude=DEBIAN "$root" | cut -f1)
     sed -e '/^#/d' -e "s/@VERSION@/$version/" -e "s/@ARCH@/$arch/" -e "s/@INSTALLED_SIZE@/$size/" \
         -e "s/@DEPENDS@/$depends/" packaging/control.in >"$root/DEBIAN/control"
@@ -60,6 +87,7 @@ build_package() {
     chmod 0644 "$root/DEBIAN/control" "$root/DEBIAN/md5sums"
 
     local deb=$out/intro_${version}_$arch.deb
+    rm -f "$out"/intro_*_"$arch".deb # an earlier release's
     dpkg-deb --root-owner-group -Zxz --build "$root" "$deb" >/dev/null
     debs+=("$deb")
     echo "Built $deb"
@@ -67,7 +95,9 @@ build_package() {
 
 build_package amd64 configure
 # The arm64 build checks its release with the amd64 build's make-release.
-build_package arm64 configure_cross -DINTRO_HOST_BIN_DIR="$PWD/$out/build-amd64/bin"
+if [ $arm64 = yes ]; then
+    build_package arm64 configure_cross -DINTRO_HOST_BIN_DIR="$PWD/$out/build-amd64/bin"
+fi
 
 # Every finding, informational ones too; lintian's own complaint about running as root is noise.
 status=0

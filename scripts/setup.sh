@@ -46,7 +46,8 @@ configure() {
     local dir=$1
     shift
     cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DINTRO_PROGRAM=ON -DINTRO_TESTS=ON \
-        -DINTRO_BENCH=ON -DINTRO_FUZZ=OFF -DINTRO_SANITIZE= -DINTRO_WERROR=ON "$@" >/dev/null
+        -DINTRO_BENCH=ON -DINTRO_FUZZ=OFF -DINTRO_SANITIZE= -DINTRO_WERROR=ON \
+        -DINTRO_RELEASE_FILE="$PWD/assets/release.txt" "$@" >/dev/null
 }
 
 # configure_cross DIR [-DOPTION=VALUE...]: configure for AArch64 with the project's toolchain

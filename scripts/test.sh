@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, checks the formatting, builds everything and runs every test: in a
-# normal build (with the browser build's tests in Chromium and Firefox) and in a build with
+# normal build (with the browser build's tests in Chromium and Firefox), the release's tests
+# in a build of a second release (tests/release/second), in a build with
 # AddressSanitizer and UndefinedBehaviorSanitizer, the audio-thread tests under
 # ThreadSanitizer, two minutes of fuzzing, the engine's tests of both WebAssembly builds under
 # node, the AArch64 cross build under qemu, and the Debian packages of both architectures,
@@ -11,17 +12,30 @@ source scripts/setup.sh
 ensure_packages scripts/packages/run.txt scripts/packages/test.txt
 bash scripts/format.sh
 
+# run_suite DIR [-DOPTION=VALUE...] [-- CTEST OPTIONS...]
 run_suite() {
-    local dir=$1
+    local dir=$1 options=() ctest_options=()
     shift
-    configure "$dir" "$@"
+    while [ $# -gt 0 ] && [ "$1" != -- ]; do
+        options+=("$1")
+        shift
+    done
+    [ $# -gt 0 ] && shift && ctest_options=("$@")
+    configure "$dir" "${options[@]}"
     cmake --build "$dir" -j "$(job_count)"
-    ctest --test-dir "$dir" --output-on-failure --no-tests=error -j "$(job_count)" --timeout 600
+    ctest --test-dir "$dir" --output-on-failure --no-tests=error -j "$(job_count)" --timeout 600 \
+        "${ctest_options[@]}"
 }
 
 # The browser build's page, which the suite's browser tests load, and their npm packages.
 bash scripts/web.sh --werror --tests
 run_suite "$TEST_BUILD"
+# The tests of the release again, on a second one that no test knows (other texts in code page
+# 850, an S3M song of other lengths and tempo, a logo in other colours): they must pass as they
+# stand, so that any release the checker accepts passes them.
+bash scripts/web.sh --werror --release tests/release/second/release.txt --out build/web-second
+run_suite build/second-release -DINTRO_RELEASE_FILE="$PWD/tests/release/second/release.txt" \
+    -DINTRO_WEB_PAGE="$PWD/build/web-second/intro.html" -DINTRO_BENCH=OFF -- -L release
 
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:detect_stack_use_after_return=1
 export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
@@ -41,4 +55,8 @@ bash scripts/cross.sh
 bash scripts/package.sh
 bash tests/package/packages.sh build/packages "$TEST_BUILD/bin/intro-headless-check"
 bash tests/package/install_system.sh build/packages
+# The second release's package (its release file says version 3) upgrades the committed one's.
+bash scripts/package.sh --release tests/release/second/release.txt --out build/packages-second \
+    --amd64-only
+bash tests/package/upgrade.sh build/packages/intro_*_amd64.deb build/packages-second/intro_*_amd64.deb
 echo "All tests passed."

@@ -1,5 +1,5 @@
-// The built-in logo: an 8-bit paletted BMP of 302 x 64 pixels with 20 colours, greys and
-// yellow tones, on a mostly black picture in which white is the next most used colour.
+// The committed logo: an 8-bit paletted BMP of 302 x 64 pixels with the 20 colours logo.txt
+// gives, on a mostly black picture.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -56,20 +56,20 @@ TEST(LogoFile, HasTheSizeAndHeadersTheIntroExpects)
             EXPECT_EQ(LOGO_BMP[PIXEL_OFFSET + y * ROW_BYTES + pad], 0) << "row " << y;
 }
 
-TEST(LogoFile, PaletteIsGreysAndYellowsFromBlackToWhite)
+// Whatever colours logo.txt gives, the picture is on its black background, colour 0, and
+// every colour of the palette is one of its own.
+TEST(LogoFile, PaletteStartsWithTheBlackBackgroundAndRepeatsNoColour)
 {
-    Rgb black = palette_colour(0), white = palette_colour(COLOURS - 1);
+    Rgb black = palette_colour(0);
     EXPECT_TRUE(black.r == 0 && black.g == 0 && black.b == 0);
-    EXPECT_TRUE(white.r == 255 && white.g == 255 && white.b == 255);
-    for (int i = 1; i < COLOURS - 1; i++) {
-        Rgb c = palette_colour(i);
-        bool grey = std::max({c.r, c.g, c.b}) - std::min({c.r, c.g, c.b}) <= 16;
-        bool yellow = c.r >= c.g && c.g > c.b && c.r - c.b >= 64;
-        EXPECT_TRUE(grey || yellow) << "colour " << i << ": " << c.r << " " << c.g << " " << c.b;
-    }
+    for (int i = 0; i < COLOURS; i++)
+        for (int j = i + 1; j < COLOURS; j++) {
+            Rgb a = palette_colour(i), b = palette_colour(j);
+            EXPECT_FALSE(a.r == b.r && a.g == b.g && a.b == b.b) << i << " and " << j;
+        }
 }
 
-TEST(LogoFile, IsMostlyBlackWithWhiteNext)
+TEST(LogoFile, IsMostlyBackgroundAndUsesOnlyItsPalette)
 {
     std::array<int, 256> counts{};
     for (int y = 0; y < HEIGHT; y++)
@@ -78,8 +78,6 @@ TEST(LogoFile, IsMostlyBlackWithWhiteNext)
     for (int i = COLOURS; i < 256; i++)
         EXPECT_EQ(counts[i], 0) << "index " << i;
     EXPECT_GT(counts[0], WIDTH * HEIGHT / 2);
-    for (int i = 1; i < COLOURS - 1; i++)
-        EXPECT_GT(counts[COLOURS - 1], counts[i]) << i;
 }
 
 TEST(LogoFile, DecodesAsTheIntroLoadsIt)

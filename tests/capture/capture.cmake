@@ -17,13 +17,14 @@ add_test(NAME capture_lossless
          COMMAND bash ${capture_tests}/lossless.sh ${capture} $<TARGET_FILE:intro-render> ${check})
 # ffmpeg encodes with threads of its own.
 set_tests_properties(capture_lossless PROPERTIES LABELS capture PROCESSORS 3)
+intro_release_tests(capture_lossless)
 
 foreach(scene opening presents release credits greetings)
     add_test(NAME capture_still_${scene}
              COMMAND bash ${capture_tests}/stills.sh ${capture} ${check}
-                     ${PROJECT_SOURCE_DIR}/assets/font.bmp ${PROJECT_SOURCE_DIR}/assets/logo.bmp
-                     ${scene})
+                     ${PROJECT_SOURCE_DIR}/assets/font.bmp ${scene})
     set_tests_properties(capture_still_${scene} PROPERTIES LABELS capture)
+    intro_release_tests(capture_still_${scene})
 endforeach()
 
 add_test(NAME capture_formats COMMAND bash ${capture_tests}/formats.sh ${capture})

@@ -9,5 +9,5 @@ picture=$3
 capture --still 20 "$WORK/intro.png"
 expect_quiet_success "the still at 20 s"
 "$check" enlarged "$WORK/intro.png" "$picture" 1 ||
-    fail "$picture is no longer the intro at 20 s: make it again with" \
-        "intro-capture --still 20 docs/intro.png"
+    fail "$picture is no longer the intro at 20 s: bash scripts/release.sh makes it again" \
+        "with the release's other files (or intro-capture --still 20 docs/intro.png alone)"

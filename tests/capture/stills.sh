@@ -1,26 +1,28 @@
 #!/usr/bin/env bash
-# Stills at chosen times, with no display and no sound server, show the layers where the live
-# intro's screenshot checks find them: the opening screen until the music reaches order
-# position 2 (9.48 s), then the presents page with the scroller, and the pages of positions
-# 4 (24.84 s), 6 (40.2 s) and 8 (55.56 s), each typed after a fade of 0.4 s. At 20 frames a
-# second a page types 20 positions a second.
-# Usage: stills.sh INTRO_CAPTURE CHECK FONT.bmp LOGO.bmp SCENE
+# Stills with no display and no sound server show the layers where the live intro's screenshot
+# checks find them: each page whole, half-way between the time the release's timeline at 20
+# frames a second has it whole and the time the music asks for the next; the opening screen
+# with the welcome page, no scroller yet, then the presents, release-information, credits and
+# greetings pages with the scroller.
+# Usage: stills.sh INTRO_CAPTURE CHECK FONT.bmp SCENE
 source "$(dirname "$0")/lib.sh"
 CAPTURE=$1
 check=$2
 font=$3
-logo=$4
-scene=$5
+scene=$4
 
 case $scene in
-opening) at=9.2 checks=("page {shot} $font welcome" "logo {shot} $logo" "stars {shot}"
-    "object {shot}" "no-scroller {shot}") ;;
-presents) at=16 checks=("page {shot} $font presents" "scroller {shot}" "logo {shot} $logo") ;;
-release) at=32 checks=("page {shot} $font release" "scroller {shot}" "object {shot}") ;;
-credits) at=48 checks=("page {shot} $font credits" "scroller {shot}" "stars {shot}") ;;
-greetings) at=60 checks=("page {shot} $font greetings 60" "scroller {shot}") ;;
+opening) page=welcome checks=("logo {shot}" "stars {shot}" "object {shot}" "no-scroller {shot}") ;;
+presents) page=presents checks=("scroller {shot}" "logo {shot}") ;;
+release) page=release checks=("scroller {shot}" "object {shot}") ;;
+credits) page=credits checks=("scroller {shot}" "stars {shot}") ;;
+greetings) page=greetings checks=("scroller {shot}") ;;
 *) fail "no scene $scene" ;;
 esac
+read_page_times "$check" 20
+at=$(awk -v whole="${PAGE_WHOLE[$page]}" -v following="${PAGE_NEXT[$page]}" \
+    'BEGIN { printf "%.2f", (whole + following) / 2 }')
+checks+=("page {shot} $font $page")
 
 shot=$WORK/$scene.png
 capture --still "$at" --fps 20 "$shot"

@@ -1,19 +1,26 @@
 // Checks for the headless tests: what a viewer would see on a screenshot of the intro's window,
 // and whether a recording of the sound server holds a rendering sample for sample.
+// The pages, the logo, the title and the times are those of the release the program is built
+// with, as the intro is.
 //   intro-headless-check page SHOT.png FONT.bmp PAGE [AT_LEAST_TYPED]
-//   intro-headless-check logo SHOT.png LOGO.bmp
+//   intro-headless-check logo SHOT.png
 //   intro-headless-check stars|object|scroller|no-scroller SHOT.png
 //   intro-headless-check sound RECORDING.f32 REFERENCE.f32 SECONDS
 //   intro-headless-check enlarged BIG.png SHOT.png K
+//   intro-headless-check title
+//   intro-headless-check times FPS
 #include <stb/stb_image.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "assets/release.h"
 #include "scene/scene.h"
+#include "tools/make_release/timeline.h"
 
 namespace {
 
@@ -41,6 +48,21 @@ bool load_image(const char* path, Image& image)
     return true;
 }
 
+// The release's logo, decoded as the intro decodes it.
+bool load_release_logo(Image& image)
+{
+    int channels = 0;
+    uint8_t* pixels = stbi_load_from_memory(RELEASE_LOGO, static_cast<int>(RELEASE_LOGO_SIZE),
+                                            &image.width, &image.height, &channels, 3);
+    if (pixels == nullptr) {
+        std::fprintf(stderr, "cannot decode the release's logo\n");
+        return false;
+    }
+    image.rgb.assign(pixels, pixels + static_cast<size_t>(image.width) * image.height * 3);
+    stbi_image_free(pixels);
+    return true;
+}
+
 bool lit(const uint8_t* p)
 {
     // A page glyph is drawn white; no star between the text lines comes this close to white.
@@ -57,22 +79,42 @@ bool coloured(const uint8_t* p)
 struct PageCase {
     const char* name;
     const char* text;
-    int origin_x;
-    int origin_y;
 };
 
-// Where each page's block lies on screen.
-const PageCase PAGES[] = {
-    {"welcome", PAGE_WELCOME, 576, 348},      {"presents", PAGE_PRESENTS, 536, 330},
-    {"release", PAGE_RELEASE_INFO, 576, 330}, {"credits", PAGE_CREDITS, 576, 312},
-    {"greetings", PAGE_GREETINGS, 504, 204},  {"closing", PAGE_CLOSING, 528, 312},
+// The pages by the names the scripts give them, in the order of the scenes.
+const PageCase PAGES[SCENE_COUNT] = {
+    {"welcome", PAGE_WELCOME}, {"presents", PAGE_PRESENTS},   {"release", PAGE_RELEASE_INFO},
+    {"credits", PAGE_CREDITS}, {"greetings", PAGE_GREETINGS}, {"closing", PAGE_CLOSING},
 };
+
+// Where a page's block lies on screen, as every release lays it out: centred on x 768 by its
+// widest line, and on the picture's middle by its lines' advances, at 16 x 36 pixels a cell.
+// A line that ends in a newline counts one character more than it shows.
+struct Origin {
+    int x;
+    int y;
+};
+
+Origin page_origin(const char* text)
+{
+    int widest = 0, column = 0, newlines = 0;
+    for (const char* p = text; *p != 0; p++) {
+        column++;
+        widest = std::max(widest, column);
+        if (*p == '\n') {
+            newlines++;
+            column = 0;
+        }
+    }
+    return {768 - 8 * widest, (768 - 36 * newlines) / 2};
+}
 
 // The page's cells, spaces included, in typing order: a typed cell shows the font's cell at
 // twice its size, a cell not yet typed shows nothing. At least min_typed cells must be typed.
 int check_page(const Image& shot, const Image& font, const PageCase& page, int min_typed)
 {
     int cells = 0, typed = -1, stray = 0, pen_x = 0, pen_y = 0;
+    const Origin origin = page_origin(page.text);
     for (const char* p = page.text; *p != 0; p++) {
         if (*p == '\n') {
             pen_x = 0;
@@ -80,7 +122,7 @@ int check_page(const Image& shot, const Image& font, const PageCase& page, int m
             continue;
         }
         uint8_t code = static_cast<uint8_t>(*p);
-        int x = page.origin_x + pen_x, y = page.origin_y + pen_y;
+        int x = origin.x + pen_x, y = origin.y + pen_y;
         int unlike_font = 0, lit_pixels = 0;
         for (int dy = 0; dy < 32; dy++)
             for (int dx = 0; dx < 16; dx++) {
@@ -123,7 +165,8 @@ int check_logo(const Image& shot, const Image& logo)
             (any_darker ? darker : brighter)++;
         }
     std::printf("logo: %d lit pixels, %d brightened, %d darkened\n", logo_lit, brighter, darker);
-    return logo_lit > 4000 && darker == 0 && brighter < 604 * 128 / 30 ? 0 : 1;
+    // make-release refuses a logo without a lit pixel, so one is always there to be seen.
+    return logo_lit > 0 && darker == 0 && brighter < 604 * 128 / 30 ? 0 : 1;
 }
 
 // Grey points between the logo and the page, where nothing else is drawn.
@@ -238,12 +281,38 @@ int check_enlarged(const Image& big, const Image& shot, int k)
     return differing == 0 ? 0 : 1;
 }
 
+// When each page of the music's first pass (and the closing of its second) is asked for, when
+// it is whole and when the next is asked for, in seconds on the release's timeline at a frame
+// rate: "NAME BEGINS WHOLE NEXT" a line, the pages by the names the checks give them.
+int print_times(uint32_t fps)
+{
+    uint32_t lengths[SCENE_COUNT];
+    for (int scene = 0; scene < SCENE_COUNT; scene++)
+        lengths[scene] = static_cast<uint32_t>(std::strlen(PAGES[scene].text));
+    Timeline timeline;
+    std::string error = build_timeline(RELEASE_MODULE, RELEASE_MODULE_SIZE, lengths,
+                                       RELEASE_SCHEDULE, fps, timeline);
+    if (!error.empty()) {
+        std::fprintf(stderr, "the release's music does not load: %s\n", error.c_str());
+        return 1;
+    }
+    bool printed[SCENE_COUNT] = {};
+    for (const TimelineScene& entry : timeline.scenes) {
+        if (printed[entry.scene] || !entry.typed_out || !entry.replaced) continue;
+        printed[entry.scene] = true;
+        std::printf("%s %.3f %.3f %.3f\n", PAGES[entry.scene].name,
+                    static_cast<double>(frame_time(entry.first_frame, fps)),
+                    static_cast<double>(frame_time(entry.typed_frame, fps)),
+                    static_cast<double>(frame_time(entry.next_frame, fps)));
+    }
+    return 0;
+}
+
 int usage()
 {
-    std::fprintf(stderr,
-                 "usage: intro-headless-check page SHOT FONT PAGE [AT_LEAST] | logo SHOT LOGO | "
-                 "stars|object|scroller|no-scroller SHOT | sound RECORDING REFERENCE "
-                 "SECONDS | enlarged BIG SHOT K\n");
+    std::fprintf(stderr, "usage: intro-headless-check page SHOT FONT PAGE [AT_LEAST] | logo SHOT | "
+                         "stars|object|scroller|no-scroller SHOT | sound RECORDING REFERENCE "
+                         "SECONDS | enlarged BIG SHOT K | title | times FPS\n");
     return 2;
 }
 
@@ -251,8 +320,16 @@ int usage()
 
 int main(int argc, char** argv)
 {
+    if (argc == 2 && std::string(argv[1]) == "title") {
+        std::printf("%s\n", WINDOW_TITLE);
+        return 0;
+    }
     if (argc < 3) return usage();
     std::string what = argv[1];
+    if (what == "times" && argc == 3) {
+        int fps = std::atoi(argv[2]);
+        return fps > 0 ? print_times(static_cast<uint32_t>(fps)) : usage();
+    }
     if (what == "sound")
         return argc == 5 ? check_sound(argv[2], argv[3], std::atof(argv[4])) : usage();
 
@@ -277,9 +354,9 @@ int main(int argc, char** argv)
             if (page.name == std::string(argv[4])) return check_page(shot, font, page, min_typed);
         return usage();
     }
-    if (what == "logo" && argc == 4) {
+    if (what == "logo" && argc == 3) {
         Image logo;
-        return load_image(argv[3], logo) ? check_logo(shot, logo) : 1;
+        return load_release_logo(logo) ? check_logo(shot, logo) : 1;
     }
     if (what == "stars") return check_stars(shot);
     if (what == "object") return check_object(shot);

@@ -4,7 +4,7 @@ set(headless ${CMAKE_CURRENT_LIST_DIR})
 
 # Checks of screenshots and recordings, for these tests and those of intro-capture.
 add_executable(intro-headless-check ${headless}/check.cpp)
-target_link_libraries(intro-headless-check PRIVATE intro_release intro_stb_image)
+target_link_libraries(intro-headless-check PRIVATE intro_release intro_release_timeline intro_stb_image)
 
 if(NOT TARGET intro)
     return()
@@ -18,13 +18,14 @@ intro_live_program(intro-cork-held ${PROJECT_SOURCE_DIR}/app/main.cpp ${headless
 set(intro $<TARGET_FILE:intro>)
 set(check $<TARGET_FILE:intro-headless-check>)
 set(font ${PROJECT_SOURCE_DIR}/assets/font.bmp)
-set(logo ${PROJECT_SOURCE_DIR}/assets/logo.bmp)
 
 add_test(NAME intro_exit_status
          COMMAND bash ${headless}/exit_status.sh ${intro} $<TARGET_FILE:intro-refused-module>)
-add_test(NAME intro_window_1920x1080 COMMAND bash ${headless}/window.sh ${intro} 1920x1080 "448 156")
-add_test(NAME intro_window_800x600 COMMAND bash ${headless}/window.sh ${intro} 800x600 "-112 -84")
-add_test(NAME intro_pictures COMMAND bash ${headless}/pictures.sh ${intro} ${check} ${font} ${logo})
+add_test(NAME intro_window_1920x1080
+         COMMAND bash ${headless}/window.sh ${intro} ${check} 1920x1080 "448 156")
+add_test(NAME intro_window_800x600
+         COMMAND bash ${headless}/window.sh ${intro} ${check} 800x600 "-112 -84")
+add_test(NAME intro_pictures COMMAND bash ${headless}/pictures.sh ${intro} ${check} ${font})
 add_test(NAME intro_no_sound COMMAND bash ${headless}/no_sound.sh ${intro} ${check} ${font})
 add_test(NAME intro_server_killed COMMAND bash ${headless}/server_killed.sh ${intro} ${check} ${font})
 add_test(NAME intro_sound
@@ -45,3 +46,5 @@ add_test(NAME intro_fault_x_server_crash COMMAND bash ${headless}/fault_x_server
 add_test(NAME intro_fault_x_server_shutdown COMMAND bash ${headless}/fault_x_server_gone.sh ${intro} TERM)
 set_tests_properties(intro_fault_sound_killed-corked intro_fault_sound_stopped-playing
                      intro_fault_x_server_crash PROPERTIES LABELS threads)
+intro_release_tests(intro_exit_status intro_window_1920x1080 intro_window_800x600 intro_pictures
+                    intro_no_sound intro_server_killed intro_sound)

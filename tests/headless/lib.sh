@@ -119,14 +119,30 @@ expect_no_output() {
     [ ! -s "$WORK/intro.err" ] || fail "the intro wrote to standard error: $(head -c 300 "$WORK/intro.err")"
 }
 
-# find_window: waits for the intro's window and prints its id.
+# read_page_times CHECK FPS: PAGE_BEGINS, PAGE_WHOLE and PAGE_NEXT, by page name, in seconds on
+# the timeline of the release that CHECK is built with: when the music asks for each page of
+# its first pass (and for the closing of its second), when the page is whole at FPS frames a
+# second, and when the next page is asked for.
+declare -A PAGE_BEGINS PAGE_WHOLE PAGE_NEXT
+read_page_times() {
+    local name begins whole next times
+    times=$("$1" times "$2") || fail "no timeline of the release"
+    while read -r name begins whole next; do
+        PAGE_BEGINS[$name]=$begins
+        PAGE_WHOLE[$name]=$whole
+        PAGE_NEXT[$name]=$next
+    done <<<"$times"
+}
+
+# find_window: waits for the intro's window and prints its id. The window is found by the
+# process it belongs to, whatever the release calls it.
 find_window() {
     local id="" tries=0
     while [ -z "$id" ]; do
         tries=$((tries + 1))
         [ $tries -le 200 ] || fail "no intro window appeared"
         kill -0 "$INTRO_PID" 2>/dev/null || fail "the intro ended before its window appeared"
-        id=$(xdotool search --name '^Calvorna - Orbalith Factory Image #2$' 2>/dev/null | head -n1) || true
+        id=$(xdotool search --onlyvisible --pid "$INTRO_PID" 2>/dev/null | head -n1) || true
         [ -n "$id" ] || sleep 0.05
     done
     echo "$id"

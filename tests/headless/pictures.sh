@@ -1,13 +1,13 @@
 #!/usr/bin/env bash
 # Pictures in step with the music: the opening screen with logo, stars, object and the typed
-# welcome page; then, as the music reaches order positions 2, 4, 6 and 8, the presents page
-# with the scroller, and the release-information, credits and greetings pages.
-# Usage: pictures.sh INTRO CHECK FONT.bmp LOGO.bmp
+# welcome page; then, at the times the release's timeline gives, the presents page with the
+# scroller, and the release-information, credits and greetings pages.
+# Usage: pictures.sh INTRO CHECK FONT.bmp
 source "$(dirname "$0")/lib.sh"
 intro=$1
 check=$2
 font=$3
-logo=$4
+read_page_times "$check" 60
 
 start_xvfb 1024x768
 start_pulse
@@ -56,16 +56,25 @@ expect_scene() {
     printf 'ok: %s after %.1f s\n' "$name" "$at"
 }
 
-# The music reaches position 2 after 9.48 s, 4 after 24.84 s, 6 after 40.2 s, 8 after 55.56 s;
-# a page then fades out for 0.4 s and types at up to 50 positions a second.
-expect_scene "opening: logo, stars, object, welcome page, no scroller" 0 8 \
-    "page {shot} $font welcome" "logo {shot} $logo" "stars {shot}" "object {shot}" \
-    "no-scroller {shot}"
-expect_scene "presents page and scroller" 9.4 16 "page {shot} $font presents" "scroller {shot}"
-expect_scene "release-information page" 24.8 32 "page {shot} $font release" "scroller {shot}"
-expect_scene "credits page" 40.1 48 "page {shot} $font credits" "scroller {shot}"
-expect_scene "greetings page, first lines typed" 55.5 63 "page {shot} $font greetings 60" \
-    "scroller {shot}"
+# expect_page NAME WHAT CHECK...: the page is seen whole, with the other checks, no earlier than
+# the music asks for it and before it is replaced, at most 6 s after the timeline has it whole
+# (the live intro's frames may come later than the timeline's on a busy machine).
+expect_page() {
+    local name=$1 what=$2
+    shift 2
+    local earliest latest
+    earliest=$(awk -v at="${PAGE_BEGINS[$name]}" 'BEGIN { print at - 0.1 }')
+    latest=$(awk -v whole="${PAGE_WHOLE[$name]}" -v following="${PAGE_NEXT[$name]}" \
+        'BEGIN { late = whole + 6; if (late > following - 0.5) late = following - 0.5; print late }')
+    expect_scene "$what" "$earliest" "$latest" "page {shot} $font $name" "$@"
+}
+
+expect_page welcome "opening: logo, stars, object, welcome page, no scroller" "logo {shot}" \
+    "stars {shot}" "object {shot}" "no-scroller {shot}"
+expect_page presents "presents page and scroller" "scroller {shot}"
+expect_page release "release-information page" "scroller {shot}"
+expect_page credits "credits page" "scroller {shot}"
+expect_page greetings "greetings page" "scroller {shot}"
 
 press_escape "$window"
 wait_intro 10

@@ -1,18 +1,20 @@
 #!/usr/bin/env bash
-# The window: its title and size, centred on the primary monitor; F11 to full screen and back;
-# Escape ends the program with status 0 and nothing written.
-# Usage: window.sh INTRO SCREEN_WIDTHxHEIGHT "CENTRED_X CENTRED_Y"
+# The window: its title (the release's) and size, centred on the primary monitor; F11 to full
+# screen and back; Escape ends the program with status 0 and nothing written.
+# Usage: window.sh INTRO CHECK SCREEN_WIDTHxHEIGHT "CENTRED_X CENTRED_Y"
 source "$(dirname "$0")/lib.sh"
 intro=$1
-screen=$2
-centred=$3
+check=$2
+screen=$3
+centred=$4
 
 start_xvfb "$screen"
 start_intro "$intro"
 window=$(find_window)
 
 title=$(xdotool getwindowname "$window")
-[ "$title" = "Calvorna - Orbalith Factory Image #2" ] || fail "window title is '$title'"
+want=$("$check" title)
+[ "$title" = "$want" ] || fail "window title is '$title', not the release's '$want'"
 expect_geometry "$window" "$centred 1024 768"
 echo "ok: '$title', 1024x768 at $centred on $screen"
 

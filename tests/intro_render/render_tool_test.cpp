@@ -9,7 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "assets/assets.h"
+#include "assets/release.h"
 #include "intro_render.h"
 #include "player/player.h"
 #include "support/module_writer.h"
@@ -148,14 +148,15 @@ TEST_F(RenderTool, InfoPrintsTheFormatAndSizesOfEachKind)
     }
 }
 
+// The built-in module is the release's music, whatever its format.
 TEST_F(RenderTool, InfoWithoutAFileDescribesTheBuiltInModule)
 {
-    Bytes builtin(MODULE_XM, MODULE_XM + MODULE_XM_SIZE);
-    ToolRun with_file = run("--info '" + write("builtin.xm", builtin) + "'");
+    Bytes builtin(RELEASE_MODULE, RELEASE_MODULE + RELEASE_MODULE_SIZE);
+    ToolRun with_file = run("--info '" + write("builtin", builtin) + "'");
     ToolRun without = run("--info");
     EXPECT_EQ(without.status, 0) << without.err;
     EXPECT_EQ(without.out, with_file.out);
-    EXPECT_EQ(lines_of(without.out).at(0), "format XM");
+    EXPECT_EQ(lines_of(without.out).at(0).substr(0, 7), "format ");
 }
 
 // ---- --dump ----
@@ -395,7 +396,8 @@ TEST_F(RenderTool, RendersTheBuiltInModuleWithoutAFile)
     ToolRun r = run("--frames 4000 --out '" + path("builtin.f32") + "'");
     ASSERT_EQ(r.status, 0) << r.err;
     std::vector<float> got = floats_of(read_file(path("builtin.f32")));
-    std::vector<float> want = engine_frames(Bytes(MODULE_XM, MODULE_XM + MODULE_XM_SIZE), 4000);
+    std::vector<float> want =
+        engine_frames(Bytes(RELEASE_MODULE, RELEASE_MODULE + RELEASE_MODULE_SIZE), 4000);
     ASSERT_EQ(got.size(), want.size());
     EXPECT_EQ(std::memcmp(got.data(), want.data(), got.size() * 4), 0);
 }

@@ -18,7 +18,10 @@ fail() {
 if dpkg-query -W -f='${Status}' intro 2>/dev/null | grep -q 'installed'; then
     fail "the package intro is already installed here; purge it first (apt-get purge intro)"
 fi
-version=$(sed -n 's/^project(intro VERSION \([0-9.]*\) .*/\1/p' CMakeLists.txt)
+# The programs print the project's version; the packages' version adds the release's number.
+program_version=$(sed -n 's/^project(intro VERSION \([0-9.]*\) .*/\1/p' CMakeLists.txt)
+version=$(sed -n 's/^INTRO_PACKAGE_VERSION:INTERNAL=//p' "$packages/build-amd64/CMakeCache.txt")
+[ -n "$version" ] || fail "no package version in $packages/build-amd64"
 # A user's PATH as Debian sets it at login: /usr/games is on it, unlike root's.
 user_path=$(sed -n 's/^ENV_PATH[[:space:]]*PATH=//p' /etc/login.defs)
 [ -n "$user_path" ] || user_path=/usr/local/bin:/usr/bin:/bin:/usr/local/games:/usr/games
@@ -66,8 +69,9 @@ install_and_check() {
     render=$(PATH=$user_path command -v intro-render) || fail "$arch: no intro-render on PATH"
     capture=$(PATH=$user_path command -v intro-capture) || fail "$arch: no intro-capture on PATH"
     [ "$intro" = /usr/games/intro ] || fail "$arch: intro is $intro"
-    [ "$("$@" "$render" --version)" = "intro-render $version" ] || fail "$arch: intro-render --version"
-    [ "$("$@" "$capture" --version)" = "intro-capture $version" ] ||
+    [ "$("$@" "$render" --version)" = "intro-render $program_version" ] ||
+        fail "$arch: intro-render --version"
+    [ "$("$@" "$capture" --version)" = "intro-capture $program_version" ] ||
         fail "$arch: intro-capture --version"
     "$@" "$render" --info assets/module.xm | grep -qx 'format XM' || fail "$arch: intro-render --info"
     # Without a display the intro's window layer cannot start: status 1, and nothing printed.

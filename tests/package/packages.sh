@@ -16,11 +16,13 @@ fail() {
     exit 1
 }
 
-version=$(sed -n 's/^project(intro VERSION \([0-9.]*\) .*/\1/p' CMakeLists.txt)
-[ -n "$version" ] || fail "no version in CMakeLists.txt"
-changelog_version=$(sed -n '1s/^intro (\([^)]*\)).*/\1/p' packaging/changelog)
-[ "$changelog_version" = "$version" ] ||
-    fail "the changelog's last entry is $changelog_version, the project is $version"
+# The programs print the project's version; the packages carry it with the release's number,
+# as the build that made them says.
+program_version=$(sed -n 's/^project(intro VERSION \([0-9.]*\) .*/\1/p' CMakeLists.txt)
+[ -n "$program_version" ] || fail "no version in CMakeLists.txt"
+version=$(sed -n 's/^INTRO_PACKAGE_VERSION:INTERNAL=//p' "$packages/build-amd64/CMakeCache.txt")
+[[ "$version" == "$program_version" || "$version" == "$program_version+"* ]] ||
+    fail "the packages' version '$version' is not the project's $program_version with a release"
 
 # The files every install holds, and those of the programs the source tree has beyond them.
 lists=(tests/package/contents.txt)
@@ -55,6 +57,10 @@ for arch in amd64 arm64; do
     [ -z "$findings" ] || echo "$findings" | sed 's/^/    lintian: /'
 
     dpkg -x "$deb" "$work/$arch"
+    changelog_version=$(zcat "$work/$arch/usr/share/doc/intro/changelog.gz" |
+        sed -n '1s/^intro (\([^)]*\)).*/\1/p')
+    [ "$changelog_version" = "$version" ] ||
+        fail "$deb: the changelog's last entry is $changelog_version, the package is $version"
 done
 
 # The programs run from the unpacked packages; arm64 through qemu, with no -L prefix: the
@@ -70,8 +76,8 @@ run() {
     fi
 }
 for arch in amd64 arm64; do
-    [ "$(run $arch intro-render --version)" = "intro-render $version" ] ||
-        fail "$arch: intro-render --version is not $version"
+    [ "$(run $arch intro-render --version)" = "intro-render $program_version" ] ||
+        fail "$arch: intro-render --version is not $program_version"
     run $arch intro-render --info assets/module.xm >"$work/info.$arch"
     run $arch intro-render --frames 48000 --out "$work/render.$arch.f32"
 done
@@ -92,5 +98,5 @@ if [ -x "$work/amd64/usr/bin/intro-capture" ]; then
     echo "ok: intro-capture --still from both packages gives the same picture"
 fi
 
-bash tests/parity/first_scene.sh "$work/amd64/usr/games/intro" "$check" assets/font.bmp assets/logo.bmp
+bash tests/parity/first_scene.sh "$work/amd64/usr/games/intro" "$check" assets/font.bmp
 echo "ok: the packages"

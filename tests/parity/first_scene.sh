@@ -4,13 +4,12 @@
 # draws it, the stars and the object, and no scroller. Escape then ends it with status 0 and
 # nothing printed. Without a sound server the first scene stays, however slowly the emulated
 # program runs.
-# Usage: first_scene.sh INTRO CHECK FONT.bmp LOGO.bmp [EMULATOR]
+# Usage: first_scene.sh INTRO CHECK FONT.bmp [EMULATOR]
 source "$(dirname "$0")/../headless/lib.sh"
 intro=$1
 check=$2
 font=$3
-logo=$4
-emulator=${5:-}
+emulator=${4:-}
 
 # Software GL inside an emulator draws a few frames a second, and the page types one cell a frame.
 DEADLINE_SECONDS=150
@@ -28,7 +27,7 @@ window=$(find_window)
 echo "window after $((SECONDS - started)) s"
 
 shot=$WORK/shot.png
-checks=("page $shot $font welcome" "logo $shot $logo" "stars $shot" "object $shot"
+checks=("page $shot $font welcome" "logo $shot" "stars $shot" "object $shot"
     "no-scroller $shot")
 while :; do
     kill -0 "$INTRO_PID" 2>/dev/null || fail "the intro ended"

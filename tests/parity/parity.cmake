@@ -23,8 +23,7 @@ set_tests_properties(${architecture}_parity PROPERTIES LABELS ${architecture} TI
 if(TARGET intro)
     add_test(NAME ${architecture}_first_scene
         COMMAND bash ${parity}/first_scene.sh $<TARGET_FILE:intro> ${host}/intro-headless-check
-                ${PROJECT_SOURCE_DIR}/assets/font.bmp ${PROJECT_SOURCE_DIR}/assets/logo.bmp
-                ${CMAKE_CROSSCOMPILING_EMULATOR})
+                ${PROJECT_SOURCE_DIR}/assets/font.bmp ${CMAKE_CROSSCOMPILING_EMULATOR})
     set_tests_properties(${architecture}_first_scene PROPERTIES LABELS ${architecture} TIMEOUT 300
                          COST 90)
 endif()

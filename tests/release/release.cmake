@@ -1,10 +1,13 @@
-# The release file: the committed one gives the constants the intro had before it; make-release
-# refuses broken ones; and another release, written in code, builds a capture whose timeline
-# and proof sheet are checked.
+# The release file: the constants built are the release's, whichever release the build names;
+# make-release refuses broken ones; and another release, written in code, builds a capture
+# whose timeline and proof sheet are checked.
 set(release_tests ${CMAKE_CURRENT_LIST_DIR})
 
-intro_add_test(release_constants_test ${release_tests}/release_constants_test.cpp)
-target_link_libraries(release_constants_test PRIVATE intro_release intro_assets)
+intro_add_test(release_constants_test LABEL release ${release_tests}/release_constants_test.cpp)
+target_link_libraries(release_constants_test PRIVATE intro_release)
+target_compile_definitions(release_constants_test PRIVATE RELEASE_FILE="${INTRO_RELEASE_FILE}"
+    MAKE_LOGO_PATH="$<TARGET_FILE:make-logo>")
+add_dependencies(release_constants_test make-logo)
 
 add_library(intro_release_fixture STATIC ${release_tests}/release_fixture.cpp)
 target_link_libraries(intro_release_fixture PUBLIC intro_test_support)
@@ -15,6 +18,26 @@ target_compile_definitions(release_file_test PRIVATE MAKE_RELEASE_PATH="$<TARGET
     MAKE_LOGO_PATH="$<TARGET_FILE:make-logo>"
     LOGO_SOURCE_PATH="${PROJECT_SOURCE_DIR}/assets/logo.txt")
 add_dependencies(release_file_test make-release make-logo)
+
+# The second release under second/, on which scripts/test.sh runs the tests labelled
+# "release" in a tree of its own: its committed song and logo are what their generators make.
+set(second_release ${release_tests}/second)
+add_executable(write-second-song ${release_tests}/write_second_song.cpp)
+target_link_libraries(write-second-song PRIVATE intro_release_fixture)
+set(second_out ${CMAKE_CURRENT_BINARY_DIR}/second)
+file(MAKE_DIRECTORY ${second_out})
+add_test(NAME release_second.song_regenerates
+    COMMAND write-second-song ${second_out}/song.s3m)
+add_test(NAME release_second.logo_regenerates
+    COMMAND make-logo ${second_release}/logo.txt ${second_out}/logo.bmp)
+foreach(file song.s3m logo.bmp)
+    get_filename_component(kind ${file} NAME_WE)
+    set_tests_properties(release_second.${kind}_regenerates PROPERTIES FIXTURES_SETUP second_${kind})
+    add_test(NAME release_second.${kind}_matches_committed
+        COMMAND ${CMAKE_COMMAND} -E compare_files ${second_out}/${file} ${second_release}/${file})
+    set_tests_properties(release_second.${kind}_matches_committed PROPERTIES
+        FIXTURES_REQUIRED second_${kind})
+endforeach()
 
 # The other release is written at build time and built into a capture of its own. A cross
 # build would need the fixture writer of a host build; it runs none of these tests.

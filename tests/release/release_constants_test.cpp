@@ -1,84 +1,148 @@
-// The committed release file gives the constants the intro was built with before it had one,
-// byte for byte: the window title, the six pages, the scroll message, the music and the logo.
+// The constants a program is built with are the release file's, whichever release the build
+// names: the window title as it stands, each page and the scroll message line for line with a
+// cell for each character (ASCII as it stands, other letters in the font's code page), and
+// the music and the logo byte for byte as the files the release names.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <sstream>
 #include <string>
+#include <vector>
 
-#include "assets/assets.h"
 #include "assets/release.h"
 
 namespace {
 
-const char TODAYS_WELCOME[] = "   Guess who's back?\n"
-                              "     It's Calvorna!\n"
-                              "With another OS release!";
+// The file's settings and its text blocks by heading ("page welcome", "scroll"), as written.
+struct ReleaseFile {
+    std::map<std::string, std::string> settings;
+    std::map<std::string, std::vector<std::string>> blocks;
+};
 
-const char TODAYS_PRESENTS[] = "Calvorna is proud to present\n"
-                               "   Orbalith Factory Image\n"
-                               "\n"
-                               "   Released on 2026/06/25";
+std::string trimmed(const std::string& text)
+{
+    size_t start = text.find_first_not_of(" \t"), end = text.find_last_not_of(" \t");
+    return start == std::string::npos ? "" : text.substr(start, end - start + 1);
+}
 
-const char TODAYS_RELEASE_INFO[] = "- RELEASE INFORMATION -\n"
-                                   "OS.....Tessaline OS 4.2\n"
-                                   "UI.....Quillfern UI 2.4\n"
-                                   "Kernel.....Mirrow 5.9.3";
+ReleaseFile read_release_file(const std::string& path)
+{
+    ReleaseFile file;
+    std::ifstream in(path, std::ios::binary);
+    std::string line, block;
+    while (std::getline(in, line)) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (line.empty() || line[0] == '#') continue;
+        if (line[0] == '|') {
+            file.blocks[block].push_back(line.substr(1));
+            continue;
+        }
+        size_t space = line.find_first_of(" \t");
+        std::string keyword = line.substr(0, space);
+        std::string value = space == std::string::npos ? "" : trimmed(line.substr(space));
+        // A page's heading may go on with the order position it begins at: "page credits at 5".
+        block = keyword == "page"     ? "page " + value.substr(0, value.find_first_of(" \t"))
+                : keyword == "scroll" ? "scroll"
+                                      : "";
+        if (block.empty() && !trimmed(line).empty()) file.settings[keyword] = value;
+    }
+    return file;
+}
 
-const char TODAYS_CREDITS[] = "-    INTRO CREDITS    -\n"
-                              "Code............Kelvane\n"
-                              "Logo.....Umbral Pinwork\n"
-                              "Font................Vub\n"
-                              "Music..........Tamblorn";
+std::string folder_of(const std::string& path)
+{
+    size_t slash = path.rfind('/');
+    return slash == std::string::npos ? "" : path.substr(0, slash + 1);
+}
 
-const char TODAYS_GREETINGS[] = "        STARSHININGS TO\n"
-                                " Fernhollow, Quartzmoor, Ulvo,\n"
-                                "   Dorvenkit, yurvo.invalid\n"
-                                "\n"
-                                "Snorkhavn, Pilkettle, Wrenmoth,\n"
-                                " Taskel, Brumo, Fenwix, Zaltre,\n"
-                                "Crannogue, Velmistra, Dabbleron,\n"
-                                " Quorrel, Haspenwyn, Mirthlock,\n"
-                                "\n"
-                                "Glimmerdyne, Obsidrift, Puxel,\n"
-                                "   Tessellords, Brackenfall";
+std::basic_string<uint8_t> file_bytes(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream bytes;
+    bytes << in.rdbuf();
+    std::string text = bytes.str();
+    return {text.begin(), text.end()};
+}
 
-const char TODAYS_CLOSING[] = " I hope you like this little\n"
-                              "  intro and the new release\n"
-                              "\n"
-                              "Stay tuned for the next image\n"
-                              "    in a couple months :)";
+std::vector<std::string> lines_of(const char* text)
+{
+    std::vector<std::string> lines(1);
+    for (const char* p = text; *p != 0; p++) {
+        if (*p == '\n')
+            lines.emplace_back();
+        else
+            lines.back() += *p;
+    }
+    return lines;
+}
 
-const char TODAYS_SCROLL_MESSAGE[] =
-    "Calvorna brings you a brand new image for the Orbalith, built from scratch without any help "
-    "from Ferrowind, complete with an accelerometer fix and many UX fixes * Big thanks to Jarnwick "
-    "for help with the Tonlo API * That is all for now. Signing off - Calvorna.";
+// A line as built against the line as written in UTF-8: one byte a character, and the ASCII
+// ones themselves.
+void expect_same_line(const std::string& built, const std::string& written)
+{
+    std::string ascii_of_written, ascii_of_built;
+    size_t characters = 0;
+    for (char c : written) {
+        auto byte = static_cast<uint8_t>(c);
+        if ((byte & 0xC0) == 0x80) continue; // a continuation byte
+        characters++;
+        ascii_of_written += byte < 0x80 ? c : '?';
+    }
+    for (char c : built)
+        ascii_of_built += static_cast<uint8_t>(c) < 0x80 ? c : '?';
+    EXPECT_EQ(built.size(), characters) << written;
+    EXPECT_EQ(ascii_of_built, ascii_of_written);
+}
 
 } // namespace
 
-TEST(CommittedRelease, GivesTodaysTextsAndTitle)
+TEST(BuiltRelease, GivesTheReleaseFilesTitleAndTexts)
 {
+    ReleaseFile file = read_release_file(RELEASE_FILE);
+    EXPECT_EQ(std::string(WINDOW_TITLE), file.settings["title"]);
     struct Case {
-        const char* name;
+        const char* heading;
         const char* built;
-        const char* today;
     };
     const Case cases[] = {
-        {"welcome", PAGE_WELCOME, TODAYS_WELCOME},
-        {"presents", PAGE_PRESENTS, TODAYS_PRESENTS},
-        {"release information", PAGE_RELEASE_INFO, TODAYS_RELEASE_INFO},
-        {"credits", PAGE_CREDITS, TODAYS_CREDITS},
-        {"greetings", PAGE_GREETINGS, TODAYS_GREETINGS},
-        {"closing", PAGE_CLOSING, TODAYS_CLOSING},
-        {"scroll message", SCROLL_MESSAGE, TODAYS_SCROLL_MESSAGE},
-        {"window title", WINDOW_TITLE, "Calvorna - Orbalith Factory Image #2"},
+        {"page welcome", PAGE_WELCOME},
+        {"page presents", PAGE_PRESENTS},
+        {"page release-info", PAGE_RELEASE_INFO},
+        {"page credits", PAGE_CREDITS},
+        {"page greetings", PAGE_GREETINGS},
+        {"page closing", PAGE_CLOSING},
+        {"scroll", SCROLL_MESSAGE},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(std::string(c.built), std::string(c.today)) << c.name;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.heading);
+        const std::vector<std::string>& written = file.blocks[c.heading];
+        std::vector<std::string> built = lines_of(c.built);
+        ASSERT_EQ(built.size(), written.size());
+        for (size_t i = 0; i < built.size(); i++)
+            expect_same_line(built[i], written[i]);
+    }
 }
 
-TEST(CommittedRelease, BuildsInTheCommittedModuleAndLogo)
+TEST(BuiltRelease, BuildsInTheMusicAndLogoTheReleaseNames)
 {
+    ReleaseFile file = read_release_file(RELEASE_FILE);
+    const std::string folder = folder_of(RELEASE_FILE);
+    const std::string music = file.settings.count("music") ? file.settings["music"] : "module.xm";
+    const std::string logo = file.settings.count("logo") ? file.settings["logo"] : "logo.bmp";
     EXPECT_EQ(std::basic_string<uint8_t>(RELEASE_MODULE, RELEASE_MODULE_SIZE),
-              std::basic_string<uint8_t>(MODULE_XM, MODULE_XM_SIZE));
-    EXPECT_EQ(std::basic_string<uint8_t>(RELEASE_LOGO, RELEASE_LOGO_SIZE),
-              std::basic_string<uint8_t>(LOGO_BMP, LOGO_BMP_SIZE));
+              file_bytes(folder + music))
+        << music;
+    // A logo given by its text source is built in as make-logo draws it.
+    std::string logo_bmp = folder + logo;
+    if (logo.size() > 4 && logo.compare(logo.size() - 4, 4, ".txt") == 0) {
+        logo_bmp = testing::TempDir() + "release_logo.bmp";
+        ASSERT_EQ(std::system(("'" + std::string(MAKE_LOGO_PATH) + "' '" + folder + logo + "' '" +
+                               logo_bmp + "'")
+                                  .c_str()),
+                  0);
+    }
+    EXPECT_EQ(std::basic_string<uint8_t>(RELEASE_LOGO, RELEASE_LOGO_SIZE), file_bytes(logo_bmp))
+        << logo;
 }

@@ -235,8 +235,13 @@ TEST_F(MakeRelease, RefusesEachBrokenReleaseAtItsMistake)
          OTHER_LOGO},
         {"a page left out", "page closing\n|See you at\n|Disk 8!\n", "", "", 0,
          "the release has no page closing", 1, OTHER_SONG, OTHER_LOGO},
+        {"a version that is no release number", "music song.xm", "version 03\nmusic song.xm", "03",
+         0,
+         "the version is \"03\"; it must be the release's number, a whole number from 1 to "
+         "99999 \\(as in \"version 3\"\\)",
+         1, OTHER_SONG, OTHER_LOGO},
         {"a line of no kind", "logo logo.bmp", "logos logo.bmp", "logos", 0,
-         "expected title, music, logo, page NAME, scroll", 1, OTHER_SONG, OTHER_LOGO},
+         "expected title, version, music, logo, page NAME, scroll", 1, OTHER_SONG, OTHER_LOGO},
         {"music the loader refuses", "music song.xm", "music logo.bmp", "logo.bmp", 0,
          "the music logo\\.bmp cannot be loaded: \\S", 1, OTHER_SONG, OTHER_LOGO},
         {"music that is not there", "music song.xm", "music gone.xm", "gone.xm", 0,
@@ -521,4 +526,20 @@ TEST_F(MakeRelease, DrawsALogoGivenByItsTextSource)
     EXPECT_NE(constants.find("RELEASE_LOGO_SIZE = " + std::to_string(bmp.size()) + ";"),
               std::string::npos);
     EXPECT_NE(read_text(path("out.d")).find(" " + path("logo.txt") + "\n"), std::string::npos);
+}
+
+// The headless checks find the logo on the screen by its lit pixels; a logo that has none
+// would show nothing at all.
+TEST_F(MakeRelease, RefusesALogoThatIsBlackAllOver)
+{
+    Bytes black = other_logo();
+    std::fill(black.begin() + 54 + 4 * 3, black.end(), 0); // every pixel colour 0, black
+    ToolRun run = make(OTHER_RELEASE, release_song(OTHER_SONG_ROWS), black);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_TRUE(has_line(run.err, "^" + escaped(path("release.txt")) + ":" +
+                                      place_of(OTHER_RELEASE, "logo logo.bmp", 5) +
+                                      ": the logo logo\\.bmp is black all over: the intro would "
+                                      "show no logo$"))
+        << run.err;
+    EXPECT_FALSE(constants_written());
 }

@@ -7,11 +7,22 @@
 
 #include <cmath>
 #include <cstring>
+#include <string>
 
 #include "scene/scene.h"
 #include "support/gl_context.h"
 
 namespace {
+
+// Pages and a message of the tests' own, so that the drawing is checked on known texts whatever
+// the release announces. The first page is 24 cells at its widest, its last line, with two
+// newlines: laid out at 768 - 8 * 24, (768 - 2 * 36) / 2. The second is 14 at its widest.
+const char FIRST_PAGE[] = "   Guess what?\n"
+                          "     Cells typed\n"
+                          "With a page of its own!!";
+const char SECOND_PAGE[] = "A second page\n"
+                           "of two lines";
+const std::string MESSAGE(260, 'M');
 
 constexpr uint8_t TOP_ROW_BLUE = 255;
 constexpr uint8_t OTHER_ROW_BLUE = 100;
@@ -116,7 +127,7 @@ TEST_F(Drawing, LoadTextureRefusesDataThatIsNoBmp)
 
 TEST_F(Drawing, PageTypesOnePositionPerStepAfterMoreThanAStepInterval)
 {
-    text_page.requested_page = PAGE_WELCOME;
+    text_page.requested_page = FIRST_PAGE;
     frame_clock.time = 1.0f;
     layout_page();
     page_frame(1.02f); // not more than 0.02 s after the layout
@@ -142,27 +153,27 @@ TEST_F(Drawing, PageTypesOnePositionPerStepAfterMoreThanAStepInterval)
     EXPECT_EQ(text_page.typed, text_page.page_length);
     float finished = text_page.last_step;
     page_frame(time += 0.05f);
-    EXPECT_EQ(text_page.typed, 65u);
+    EXPECT_EQ(text_page.typed, sizeof FIRST_PAGE - 1);
     EXPECT_EQ(text_page.last_step, finished);
 
     // Every character of every line sits on its cell of the laid-out block.
     picture = read_picture();
     expect_glyph(picture, 'W', 2, 576, 348 + 2 * 36, false);
-    expect_glyph(picture, 'C', 2, 576 + 10 * 16, 348 + 36, false);
+    expect_glyph(picture, 'C', 2, 576 + 5 * 16, 348 + 36, false);
 }
 
 TEST_F(Drawing, PageFadesAlongACosineThenLaysOutTheNewPage)
 {
-    text_page.requested_page = PAGE_WELCOME;
+    text_page.requested_page = FIRST_PAGE;
     layout_page();
     page_frame(0.5f);
-    text_page.requested_page = PAGE_PRESENTS;
+    text_page.requested_page = SECOND_PAGE;
 
     const float start = 10.0f;
     page_frame(start);
     EXPECT_EQ(text_page.fade_start, start);
     EXPECT_EQ(text_page.brightness, 1.0f);
-    EXPECT_EQ(text_page.shown_page, PAGE_WELCOME);
+    EXPECT_EQ(text_page.shown_page, FIRST_PAGE);
     uint32_t typed_before = text_page.typed;
 
     float time = start;
@@ -173,29 +184,29 @@ TEST_F(Drawing, PageFadesAlongACosineThenLaysOutTheNewPage)
         ASSERT_LT(time, start + 1.0f);
     }
     EXPECT_GT(time - start, 0.39f);
-    EXPECT_EQ(text_page.shown_page, PAGE_WELCOME);
+    EXPECT_EQ(text_page.shown_page, FIRST_PAGE);
 
     page_frame(time += 0.03f);
-    EXPECT_EQ(text_page.shown_page, PAGE_PRESENTS);
+    EXPECT_EQ(text_page.shown_page, SECOND_PAGE);
     EXPECT_EQ(text_page.brightness, 1.0f);
     EXPECT_EQ(text_page.fade_start, 0.0f);
     EXPECT_EQ(text_page.typed, 0u); // the layout frame does not also type
-    EXPECT_EQ(text_page.origin_x, 536.0f);
+    EXPECT_EQ(text_page.origin_x, 768.0f - 8 * 14);
 }
 
 TEST_F(Drawing, PageAskedForAgainDuringAFadeStopsTheFadeWhereItIs)
 {
-    text_page.requested_page = PAGE_CREDITS;
+    text_page.requested_page = FIRST_PAGE;
     layout_page();
     page_frame(2.0f);
-    text_page.requested_page = PAGE_GREETINGS;
+    text_page.requested_page = SECOND_PAGE;
     page_frame(3.0f);
     page_frame(3.1f);
     float brightness = text_page.brightness;
     ASSERT_LT(brightness, 1.0f);
     uint32_t typed = text_page.typed;
 
-    text_page.requested_page = PAGE_CREDITS;
+    text_page.requested_page = FIRST_PAGE;
     page_frame(3.2f);
     EXPECT_EQ(text_page.brightness, brightness);
     EXPECT_EQ(text_page.fade_start, 3.0f);
@@ -204,7 +215,7 @@ TEST_F(Drawing, PageAskedForAgainDuringAFadeStopsTheFadeWhereItIs)
 
 TEST_F(Drawing, ScrollerMovesByItsSpeedAndStartsAgainOnceTheMessageHasLeft)
 {
-    scroller.scroll_text = SCROLL_MESSAGE;
+    scroller.scroll_text = MESSAGE.c_str();
     reset_scroller();
     EXPECT_EQ(scroller.scroll_length, 260);
     EXPECT_EQ(scroller.scroll_x, 1024.0f);

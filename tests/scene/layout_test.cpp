@@ -3,12 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "assets/assets.h"
 #include "scene/scene.h"
+#include "support/art_decode.h"
 
 namespace {
 
@@ -24,12 +25,6 @@ std::vector<std::string> lines_of(const char* text)
     return lines;
 }
 
-size_t leading_spaces(const std::string& line)
-{
-    return line.find_first_not_of(' ') == std::string::npos ? line.size()
-                                                            : line.find_first_not_of(' ');
-}
-
 void lay_out(const char* page, float time = 0.0f)
 {
     frame_clock.time = time;
@@ -39,32 +34,52 @@ void lay_out(const char* page, float time = 0.0f)
 
 } // namespace
 
-TEST(PageLayout, CentresEachPageAsInTheWorkedTable)
+// Every release's pages are laid out by one rule: the block is centred on x 768 by its widest
+// line and on the picture's middle by its lines' advances, 16 x 36 pixels a cell, where a line
+// that ends in a newline counts one character more than it shows.
+TEST(PageLayout, CentresEachPageOnItsWidestLine)
 {
     struct Case {
         const char* name;
         const char* page;
-        float origin_x;
-        float origin_y;
     };
     const Case cases[] = {
-        {"welcome", PAGE_WELCOME, 576, 348},
-        {"presents", PAGE_PRESENTS, 536, 330},
-        {"release", PAGE_RELEASE_INFO, 576, 330},
-        {"credits", PAGE_CREDITS, 576, 312},
-        {"greetings", PAGE_GREETINGS, 504, 204},
-        {"closing", PAGE_CLOSING, 528, 312},
-        {"one line", "ABC", 744, 384},
+        {"welcome", PAGE_WELCOME},
+        {"presents", PAGE_PRESENTS},
+        {"release", PAGE_RELEASE_INFO},
+        {"credits", PAGE_CREDITS},
+        {"greetings", PAGE_GREETINGS},
+        {"closing", PAGE_CLOSING},
+        {"one line", "ABC"},
+        {"a longer last line", "AB\nCDEF"},
+        {"a longer first line", "ABC\nD"},
+        {"an empty line", "A\n\nB"},
     };
     for (const Case& c : cases) {
+        float widest = 0, column = 0, newlines = 0;
+        for (const char* p = c.page; *p != 0; p++) {
+            column++;
+            widest = std::max(widest, column);
+            if (*p == '\n') {
+                newlines++;
+                column = 0;
+            }
+        }
         lay_out(c.page, 7.5f);
-        EXPECT_EQ(text_page.origin_x, c.origin_x) << c.name;
-        EXPECT_EQ(text_page.origin_y, c.origin_y) << c.name;
+        EXPECT_EQ(text_page.origin_x, 768 - 8 * widest) << c.name;
+        EXPECT_EQ(text_page.origin_y, (768 - 36 * newlines) / 2) << c.name;
         EXPECT_EQ(text_page.shown_page, c.page) << c.name;
         EXPECT_EQ(text_page.page_length, std::strlen(c.page)) << c.name;
         EXPECT_EQ(text_page.typed, 0u) << c.name;
         EXPECT_EQ(text_page.last_step, 7.5f) << c.name;
     }
+    // The worked cases by hand.
+    lay_out("ABC");
+    EXPECT_TRUE(text_page.origin_x == 744 && text_page.origin_y == 384);
+    lay_out("AB\nCDEF");
+    EXPECT_TRUE(text_page.origin_x == 736 && text_page.origin_y == 366);
+    lay_out("ABCD\nE\nF");
+    EXPECT_TRUE(text_page.origin_x == 728 && text_page.origin_y == 348);
 }
 
 TEST(PageLayout, WithoutARequestNothingIsLaidOut)
@@ -74,125 +89,66 @@ TEST(PageLayout, WithoutARequestNothingIsLaidOut)
     EXPECT_EQ(text_page.shown_page, PAGE_CREDITS);
 }
 
-// Every line of a page fits the picture's right half, where pages are centred: 512 pixels
-// at 16 a character. The two table pages fill a fixed width.
-constexpr size_t PAGE_COLUMNS = 32;
-constexpr size_t TABLE_COLUMNS = 23;
-
-TEST(PageTexts, LinesFitTheirWidthsAndAreCentredOnTheWidestLine)
+// What every release keeps, as make-release checks it: a page's lines end inside the picture's
+// right edge, where the page layout puts them; every line of a table is as wide as its
+// heading, a label, a run of dots and a value.
+TEST(PageTexts, LinesEndInsideThePictureAndTablesKeepTheirWidth)
 {
     struct Case {
         const char* name;
         const char* page;
-        size_t fixed_width; // 0: the lines may differ in length
+        bool table;
     };
     const Case cases[] = {
-        {"welcome", PAGE_WELCOME, 0},
-        {"presents", PAGE_PRESENTS, 0},
-        {"release", PAGE_RELEASE_INFO, TABLE_COLUMNS},
-        {"credits", PAGE_CREDITS, TABLE_COLUMNS},
-        {"greetings", PAGE_GREETINGS, 0},
-        {"closing", PAGE_CLOSING, 0},
+        {"welcome", PAGE_WELCOME, false},     {"presents", PAGE_PRESENTS, false},
+        {"release", PAGE_RELEASE_INFO, true}, {"credits", PAGE_CREDITS, true},
+        {"greetings", PAGE_GREETINGS, false}, {"closing", PAGE_CLOSING, false},
     };
     for (const Case& c : cases) {
         std::vector<std::string> lines = lines_of(c.page);
-        size_t widest = 0;
-        for (const std::string& line : lines)
-            widest = std::max(widest, line.size());
-        EXPECT_LE(widest, PAGE_COLUMNS) << c.name;
+        lay_out(c.page);
         for (size_t i = 0; i < lines.size(); i++) {
             const std::string& line = lines[i];
             SCOPED_TRACE(testing::Message() << c.name << " line " << i << ": " << line);
-            if (c.fixed_width != 0) {
-                EXPECT_EQ(line.size(), c.fixed_width);
-            }
-            if (line.empty()) continue;
-            // Leading spaces centre a line; trailing ones would only hide a wrong centre.
-            EXPECT_NE(line.back(), ' ');
-            // In half columns, the middle of the text against the middle of the widest line.
-            long off_centre =
-                static_cast<long>(leading_spaces(line) + line.size()) - static_cast<long>(widest);
-            EXPECT_LE(std::labs(off_centre), 2);
+            EXPECT_LE(text_page.origin_x + 16.0f * static_cast<float>(line.size()), 1024.0f);
+            if (!c.table || i == 0) continue;
+            EXPECT_EQ(line.size(), lines[0].size());
+            size_t dots = line.find('.');
+            ASSERT_NE(dots, std::string::npos);
+            EXPECT_GT(dots, 0u); // a label
+            size_t value = line.find_first_not_of('.', dots);
+            ASSERT_NE(value, std::string::npos); // a value follows the dots
+            EXPECT_NE(line[value], ' ');
         }
     }
 }
 
-TEST(PageTexts, TableLinesLeadFromTheirLabelWithDotsToTheirValue)
-{
-    struct Case {
-        const char* page;
-        size_t line;
-        const char* label;
-        size_t dots; // 0: any run of dots
-    };
-    const Case cases[] = {
-        {PAGE_RELEASE_INFO, 1, "OS", 5},     {PAGE_RELEASE_INFO, 2, "UI", 5},
-        {PAGE_RELEASE_INFO, 3, "Kernel", 5}, {PAGE_CREDITS, 1, "Code", 0},
-        {PAGE_CREDITS, 2, "Logo", 0},        {PAGE_CREDITS, 3, "Font", 0},
-        {PAGE_CREDITS, 4, "Music", 0},
-    };
-    for (const Case& c : cases) {
-        std::string line = lines_of(c.page)[c.line];
-        SCOPED_TRACE(line);
-        std::string label = c.label;
-        ASSERT_EQ(line.substr(0, label.size()), label);
-        size_t value = line.find_first_not_of('.', label.size());
-        ASSERT_NE(value, std::string::npos); // a value follows the dots
-        size_t dots = value - label.size();
-        if (c.dots != 0) {
-            EXPECT_EQ(dots, c.dots);
-        } else {
-            EXPECT_GE(dots, 1u);
-        }
-        EXPECT_NE(line[value], ' ');
-    }
-    EXPECT_EQ(lines_of(PAGE_RELEASE_INFO)[0], "- RELEASE INFORMATION -");
-    EXPECT_EQ(lines_of(PAGE_CREDITS)[0], "-    INTRO CREDITS    -");
-    EXPECT_EQ(lines_of(PAGE_GREETINGS)[0], "        STARSHININGS TO");
-}
-
-TEST(PageTexts, GreetingNamesAreSeparatedByACommaAndASpace)
-{
-    std::vector<std::string> lines = lines_of(PAGE_GREETINGS);
-    for (size_t i = 1; i < lines.size(); i++) {
-        std::string names =
-            lines[i].substr(std::min(lines[i].find_first_not_of(' '), lines[i].size()));
-        if (names.empty()) continue;
-        if (names.back() == ',') names.pop_back(); // the list goes on on the next line
-        for (size_t from = 0;;) {
-            const size_t comma = names.find(", ", from);
-            const std::string name = names.substr(from, comma - from);
-            EXPECT_FALSE(name.empty()) << lines[i];
-            EXPECT_EQ(name.find(','), std::string::npos) << "\"" << name << "\"";
-            EXPECT_NE(name.back(), ' ') << "\"" << name << "\"";
-            if (comma == std::string::npos) break;
-            from = comma + 2;
-        }
-    }
-}
-
-TEST(ScrollMessage, IsOneLineOfSegmentsJoinedByStars)
+TEST(ScrollMessage, IsOneLine)
 {
     const std::string message = SCROLL_MESSAGE;
+    EXPECT_FALSE(message.empty());
     EXPECT_EQ(message.find_first_of("\r\n"), std::string::npos);
-    for (size_t from = 0;;) {
-        const size_t star = message.find(" * ", from);
-        const std::string segment = message.substr(from, star - from);
-        EXPECT_FALSE(segment.empty()) << message;
-        EXPECT_NE(segment.front(), ' ') << segment;
-        EXPECT_NE(segment.back(), ' ') << segment;
-        if (star == std::string::npos) break;
-        from = star + 3;
-    }
 }
 
-TEST(ScreenTexts, UsePrintableAsciiOnly)
+// Any character the font draws may stand in a text, the letters and signs of code page 850
+// in its upper half as well as printable ASCII; the space is the one empty cell a text uses.
+TEST(ScreenTexts, UseOnlyCharactersTheFontDraws)
 {
+    DecodedImage font = decode_like_intro(FONT_BMP, FONT_BMP_SIZE);
+    ASSERT_EQ(font.width, FONT_COLUMNS * GLYPH_WIDTH);
+    const auto drawn = [&](uint8_t code) {
+        int left = code % FONT_COLUMNS * GLYPH_WIDTH, top = code / FONT_COLUMNS * GLYPH_HEIGHT;
+        for (int y = top; y < top + GLYPH_HEIGHT; y++)
+            for (int x = left; x < left + GLYPH_WIDTH; x++)
+                if (decoded_pixel(font, x, y)[0] > 127) return true;
+        return false;
+    };
     for (const char* text : {PAGE_WELCOME, PAGE_PRESENTS, PAGE_RELEASE_INFO, PAGE_CREDITS,
                              PAGE_GREETINGS, PAGE_CLOSING, SCROLL_MESSAGE})
         for (const char* p = text; *p != 0; p++) {
             uint8_t byte = static_cast<uint8_t>(*p);
-            EXPECT_TRUE(byte == '\n' || (byte >= 32 && byte <= 126)) << int{byte};
+            EXPECT_TRUE(byte == '\n' || byte == ' ' || drawn(byte))
+                << "byte 0x" << std::hex << int{byte} << " of \"" << text << "\"";
         }
 }
 

@@ -5,8 +5,9 @@ if(NOT TARGET intro_scene)
 endif()
 set(scene_driver ${CMAKE_CURRENT_SOURCE_DIR}/support/scene_driver.cpp)
 
-intro_add_test(intro_layout_test ${CMAKE_CURRENT_LIST_DIR}/layout_test.cpp ${scene_driver})
-target_link_libraries(intro_layout_test PRIVATE intro_scene intro_release)
+intro_add_test(intro_layout_test LABEL release ${CMAKE_CURRENT_LIST_DIR}/layout_test.cpp
+               ${scene_driver})
+target_link_libraries(intro_layout_test PRIVATE intro_scene intro_release intro_assets)
 
 intro_add_test(intro_schedule_test ${CMAKE_CURRENT_LIST_DIR}/schedule_test.cpp ${scene_driver})
 target_link_libraries(intro_schedule_test PRIVATE intro_scene intro_release intro_release_timeline)

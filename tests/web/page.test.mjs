@@ -3,11 +3,13 @@
 // music, the canvas at 1:1 or scaled down whole, F11's full screen with the picture scaled to
 // fit, Escape leaving full screen and otherwise ending the intro; and nothing printed.
 import assert from 'node:assert/strict';
+import {execFileSync} from 'node:child_process';
 import {after, before, describe, test} from 'node:test';
 
 import {count_lit_pixels, launch, missing, open_page, page_url, serve_page} from './lib.mjs';
 
-const TITLE = 'Calvorna - Orbalith Factory Image #2';
+// The release's window title, as the headless checks built with it print it.
+const TITLE = execFileSync(process.env.INTRO_CHECK, ['title'], {encoding: 'utf8'}).replace(/\n$/, '');
 const START = /^Click or press a key to start/;
 const ENDED = 'The intro has ended. Reload the page to watch it again.';
 

@@ -6,6 +6,7 @@
 // interpolated colour differently; over the whole frame only the lit object's shading is
 // left to that rounding, and edges or stars moved by a pixel stay rare.
 import assert from 'node:assert/strict';
+import {execFileSync} from 'node:child_process';
 import {join} from 'node:path';
 import {after, before, test} from 'node:test';
 
@@ -13,8 +14,14 @@ import {CAPTURE, compare, launch, missing, open_page, page_url, run, temporary_f
 import {read_png} from './png.mjs';
 
 // The opening, the presents page with the scroller, the release information, the greetings
-// (the fullest page) and, after the song has come round, the closing page.
-const TIMES = [5, 20, 36, 66, 75];
+// and, after the song has come round, the closing page: each half-way between the time the
+// release's timeline has it whole and the time the music asks for the next.
+const PAGE_TIMES = Object.fromEntries(
+    execFileSync(process.env.INTRO_CHECK, ['times', '60'], {encoding: 'utf8'}).trim().split('\n').map((line) => {
+        const [name, , whole, next] = line.split(' ');
+        return [name, Math.round((Number(whole) + Number(next)) * 10) / 20];
+    }));
+const TIMES = ['welcome', 'presents', 'release', 'greetings', 'closing'].map((name) => PAGE_TIMES[name]);
 
 const REGIONS = {
     logo: {left: 0, top: 0, right: 1024, bottom: 160},

@@ -18,6 +18,7 @@ foreach(name page stills sound)
                      INTRO_CAPTURE=$<TARGET_FILE:intro-capture>
                      INTRO_RENDER=$<TARGET_FILE:intro-render>
                      INTRO_WEB_WORK=${CMAKE_CURRENT_BINARY_DIR}/web_${name}
+                     INTRO_CHECK=$<TARGET_FILE:intro-headless-check>
                      bash ${CMAKE_CURRENT_LIST_DIR}/run.sh ${name}.test.mjs)
     # Chromium runs a renderer, a GPU process with a software rasteriser and an audio thread.
     set_tests_properties(web_${name} PROPERTIES LABELS web SKIP_RETURN_CODE 77 PROCESSORS 2
@@ -28,9 +29,12 @@ add_test(NAME web_firefox
                  INTRO_CAPTURE=$<TARGET_FILE:intro-capture>
                  INTRO_RENDER=$<TARGET_FILE:intro-render>
                  INTRO_WEB_WORK=${CMAKE_CURRENT_BINARY_DIR}/web_firefox
+                 INTRO_CHECK=$<TARGET_FILE:intro-headless-check>
                  bash ${CMAKE_CURRENT_LIST_DIR}/run.sh --firefox page.test.mjs stills.test.mjs
                  sound.test.mjs)
 set_tests_properties(web_firefox PROPERTIES LABELS web SKIP_RETURN_CODE 77 PROCESSORS 2
                                             TIMEOUT 600)
+# The page shows the release that scripts/web.sh built it with, which must be this tree's.
+intro_release_tests(web_page web_stills web_sound web_firefox)
 # The sound must not starve for a moment of a saturated machine.
 set_tests_properties(web_sound web_firefox PROPERTIES RUN_SERIAL TRUE)

@@ -90,5 +90,9 @@ void check_logo(Release& release, const std::vector<uint8_t>& logo)
         add_problem(release, at, name + " does not decode: " + stbi_failure_reason() + wanted);
         return;
     }
+    // A logo all black is not seen on the black picture.
+    const size_t bytes = static_cast<size_t>(width) * static_cast<size_t>(height) * 3;
+    bool lit = std::any_of(pixels, pixels + bytes, [](uint8_t value) { return value != 0; });
     stbi_image_free(pixels);
+    if (!lit) add_problem(release, at, name + " is black all over: the intro would show no logo");
 }

@@ -48,7 +48,8 @@ struct Setting {
 struct Release {
     std::string path; // as given on the command line
     Setting title;
-    Setting music; // a path relative to the release file's folder
+    Setting version; // the release's number, which the packages' version ends in
+    Setting music;   // a path relative to the release file's folder
     Setting logo;
     TextBlock pages[SCENE_COUNT];
     TextBlock scroll;

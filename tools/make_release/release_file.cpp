@@ -229,6 +229,22 @@ void read_page_position(Release& release, TextBlock& page, Scene scene, const st
     page.begins_at = number_at;
 }
 
+// The release's number: a whole number from 1 to 99999 without leading zeros, so that the
+// packages of a later release, whose version ends in it, upgrade those of an earlier one.
+void read_version(Release& release, const std::string& line, uint32_t line_number)
+{
+    Setting version = setting_value(line, 7, line_number);
+    set_once(release, release.version, version, "version");
+    const std::string& value = version.value;
+    bool digits = !value.empty() && value.size() <= 5 &&
+                  value.find_first_not_of("0123456789") == std::string::npos;
+    if (!digits || value[0] == '0')
+        add_problem(release, version.at,
+                    "the version is \"" + value +
+                        "\"; it must be the release's number, a whole number from 1 to 99999 "
+                        "(as in \"version 3\")");
+}
+
 TextBlock* open_page(Release& release, const std::string& line, uint32_t line_number)
 {
     Setting name = setting_value(line, 4, line_number);
@@ -282,6 +298,7 @@ struct SettingLine {
 
 constexpr SettingLine SETTINGS[] = {
     {"title", read_title},
+    {"version", read_version},
     {"music",
      [](Release& release, const std::string& line, uint32_t number) {
          read_file_name(release, release.music, line, number, "music");
@@ -382,9 +399,10 @@ bool read_release(const char* path, Release& release)
             release.scroll.heading_line = number;
             block = &release.scroll;
         } else {
-            add_problem(release, {number, 1},
-                        "expected title, music, logo, page NAME, scroll, a text line starting "
-                        "with \"|\" or a comment starting with \"#\"");
+            add_problem(
+                release, {number, 1},
+                "expected title, version, music, logo, page NAME, scroll, a text line starting "
+                "with \"|\" or a comment starting with \"#\"");
             block = nullptr;
         }
     }
