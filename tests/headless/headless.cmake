@@ -45,3 +45,15 @@ add_test(NAME intro_fault_x_server_crash COMMAND bash ${headless}/fault_x_server
 add_test(NAME intro_fault_x_server_shutdown COMMAND bash ${headless}/fault_x_server_gone.sh ${intro} TERM)
 set_tests_properties(intro_fault_sound_killed-corked intro_fault_sound_stopped-playing
                      intro_fault_x_server_crash PROPERTIES LABELS threads)
+
+# The music comes back after the sound server returns or first appears, and after the intro
+# was stopped and continued, on both kinds of server. Each case compares a recording with
+# intro-render sample for sample, so none may be starved by other tests.
+foreach(server pulseaudio pipewire)
+    foreach(case restarted late stopped)
+        add_test(NAME intro_sound_back_${server}_${case}
+                 COMMAND bash ${headless}/sound_back.sh ${server} ${case} ${intro}
+                         $<TARGET_FILE:intro-render> ${check})
+        set_tests_properties(intro_sound_back_${server}_${case} PROPERTIES RUN_SERIAL TRUE)
+    endforeach()
+endforeach()
