@@ -14,6 +14,9 @@ endif()
 intro_live_program(intro-refused-module ${headless}/refused_module.cpp)
 # The intro as built, but its uncork never reaches the sound server.
 intro_live_program(intro-cork-held ${PROJECT_SOURCE_DIR}/app/main.cpp ${headless}/fault_cork_held.cpp)
+# The intro as built, but telling at exit how many frames it showed.
+intro_live_program(intro-swap-count ${PROJECT_SOURCE_DIR}/app/main.cpp ${headless}/swap_count.cpp)
+target_link_libraries(intro-swap-count PRIVATE ${CMAKE_DL_LIBS})
 
 set(intro $<TARGET_FILE:intro>)
 set(check $<TARGET_FILE:intro-headless-check>)
@@ -25,6 +28,7 @@ add_test(NAME intro_exit_status
 add_test(NAME intro_window_1920x1080 COMMAND bash ${headless}/window.sh ${intro} 1920x1080 "448 156")
 add_test(NAME intro_window_800x600 COMMAND bash ${headless}/window.sh ${intro} 800x600 "-112 -84")
 add_test(NAME intro_pictures COMMAND bash ${headless}/pictures.sh ${intro} ${check} ${font} ${logo})
+add_test(NAME intro_frames_paced COMMAND bash ${headless}/frames_paced.sh $<TARGET_FILE:intro-swap-count>)
 add_test(NAME intro_no_sound COMMAND bash ${headless}/no_sound.sh ${intro} ${check} ${font})
 add_test(NAME intro_server_killed COMMAND bash ${headless}/server_killed.sh ${intro} ${check} ${font})
 add_test(NAME intro_sound
