@@ -52,12 +52,16 @@ set_tests_properties(intro_fault_sound_killed-corked intro_fault_sound_stopped-p
 
 # The music comes back after the sound server returns or first appears, and after the intro
 # was stopped and continued, on both kinds of server. Each case compares a recording with
-# intro-render sample for sample, so none may be starved by other tests.
+# intro-render sample for sample, so none may be starved by other tests. The client's side
+# is the same on either server, so the ThreadSanitizer build runs the PulseAudio cases.
 foreach(server pulseaudio pipewire)
     foreach(case restarted late stopped)
         add_test(NAME intro_sound_back_${server}_${case}
                  COMMAND bash ${headless}/sound_back.sh ${server} ${case} ${intro}
                          $<TARGET_FILE:intro-render> ${check})
         set_tests_properties(intro_sound_back_${server}_${case} PROPERTIES RUN_SERIAL TRUE)
+        if(server STREQUAL pulseaudio)
+            set_tests_properties(intro_sound_back_${server}_${case} PROPERTIES LABELS threads)
+        endif()
     endforeach()
 endforeach()
