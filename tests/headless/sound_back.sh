@@ -42,9 +42,10 @@ start_pipewire() {
     done
     pactl load-module module-null-sink sink_name=out format=float32le rate=48000 channels=2 \
         >/dev/null || fail "PipeWire's pulse server made no null sink"
+    tries=0
     until pactl info 2>/dev/null | grep -q '^Default Sink: out$'; do
         tries=$((tries + 1))
-        [ $tries -le 100 ] || fail "PipeWire did not take the null sink as its default"
+        [ $tries -le 200 ] || fail "PipeWire did not take the null sink as its default"
         sleep 0.05
     done
 }
