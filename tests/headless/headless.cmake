@@ -54,14 +54,15 @@ set_tests_properties(intro_fault_sound_killed-corked intro_fault_sound_stopped-p
 # was stopped and continued, on both kinds of server. Each case compares a recording with
 # intro-render sample for sample, so none may be starved by other tests. The client's side
 # is the same on either server, so the ThreadSanitizer build runs the PulseAudio cases.
-foreach(server pulseaudio pipewire)
-    foreach(case restarted late stopped)
-        add_test(NAME intro_sound_back_${server}_${case}
-                 COMMAND bash ${headless}/sound_back.sh ${server} ${case} ${intro}
-                         $<TARGET_FILE:intro-render> ${check})
-        set_tests_properties(intro_sound_back_${server}_${case} PROPERTIES RUN_SERIAL TRUE)
-        if(server STREQUAL pulseaudio)
-            set_tests_properties(intro_sound_back_${server}_${case} PROPERTIES LABELS threads)
-        endif()
-    endforeach()
+# PulseAudio alone ends a stream whose sinks are all removed; PipeWire moves it to a stand-in.
+foreach(test pulseaudio_restarted pulseaudio_sinks-removed pulseaudio_late pulseaudio_stopped
+             pipewire_restarted pipewire_late pipewire_stopped)
+    string(REPLACE "_" ";" arguments ${test})
+    add_test(NAME intro_sound_back_${test}
+             COMMAND bash ${headless}/sound_back.sh ${arguments} ${intro} $<TARGET_FILE:intro-render>
+                     ${check})
+    set_tests_properties(intro_sound_back_${test} PROPERTIES RUN_SERIAL TRUE)
+    if(test MATCHES "^pulseaudio")
+        set_tests_properties(intro_sound_back_${test} PROPERTIES LABELS threads)
+    endif()
 endforeach()

@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
 # The music comes back, on PulseAudio and on PipeWire's pulse server: after the server is
-# killed and started again, when a server first appears after a start without one, and after
+# killed and started again, when every sink is removed and one comes back (PulseAudio, which
+# then ends the stream), when a server first appears after a start without one, and after
 # the intro itself was stopped (SIGSTOP) and continued. The recording then holds the music in
 # step with intro-render from where it broke off, within two seconds of the server's return,
 # and the pages follow the music again.
 # Usage: sound_back.sh SERVER CASE INTRO INTRO_RENDER CHECK   (SERVER: pulseaudio | pipewire;
-#        CASE: restarted | late | stopped)
+#        CASE: restarted | sinks-removed | late | stopped)
 source "$(dirname "$0")/fault_lib.sh"
 server=$1
 case=$2
@@ -114,6 +115,30 @@ restarted)
     start_server
     start_recording "$WORK/after.f32"
     open_server_to_intro
+    expect_music_within 2
+    sleep $((seconds + 1))
+    { whole_frames "$WORK/before.f32"; whole_frames "$WORK/after.f32"; } >"$WORK/recording.f32"
+    "$CHECK" resumed "$WORK/recording.f32" "$WORK/reference.f32" $seconds 0.25 ||
+        fail "the music did not come back as it was"
+    ;;
+sinks-removed)
+    # Every sink goes, so the server ends the stream; a new sink comes later.
+    start_server
+    start_recording "$WORK/before.f32"
+    open_server_to_intro
+    start_intro_on_link
+    window=$(find_window)
+    wait_for_playback no
+    sleep 3
+    pactl unload-module module-null-sink
+    [ -z "$(pactl list short sinks)" ] || fail "a sink is left: $(pactl list short sinks)"
+    echo "ok: every sink was removed"
+    sleep 1.5
+    pactl load-module module-null-sink sink_name=out format=float32le rate=48000 channels=2 \
+        norewinds=1 >/dev/null
+    keep_sink_busy
+    start_recording "$WORK/after.f32"
+    OPENED=$(date +%s%N)
     expect_music_within 2
     sleep $((seconds + 1))
     { whole_frames "$WORK/before.f32"; whole_frames "$WORK/after.f32"; } >"$WORK/recording.f32"
