@@ -38,17 +38,18 @@ add_test(NAME intro_sound
 set_tests_properties(intro_sound PROPERTIES RUN_SERIAL TRUE)
 
 # The intro when the sound server is missing, refusing, killed or stopped, and when the X
-# server goes away. Those with an audio thread at work are labelled "threads", so that the
-# ThreadSanitizer build runs them too.
+# server goes away. Those with an audio thread at work (every sound case: without a server it
+# keeps trying to reach one) are labelled "threads", so that the ThreadSanitizer build runs
+# them too.
 foreach(case missing stale-socket auth-refused killed-corked stopped-at-start stopped-playing)
     add_test(NAME intro_fault_sound_${case}
              COMMAND bash ${headless}/fault_sound_server.sh ${case} ${intro}
                      $<TARGET_FILE:intro-cork-held> ${check})
+    set_tests_properties(intro_fault_sound_${case} PROPERTIES LABELS threads)
 endforeach()
 add_test(NAME intro_fault_x_server_crash COMMAND bash ${headless}/fault_x_server_gone.sh ${intro} KILL sound)
 add_test(NAME intro_fault_x_server_shutdown COMMAND bash ${headless}/fault_x_server_gone.sh ${intro} TERM)
-set_tests_properties(intro_fault_sound_killed-corked intro_fault_sound_stopped-playing
-                     intro_fault_x_server_crash PROPERTIES LABELS threads)
+set_tests_properties(intro_fault_x_server_crash PROPERTIES LABELS threads)
 
 # The music comes back after the sound server returns or first appears, and after the intro
 # was stopped and continued, on both kinds of server. Each case compares a recording with
