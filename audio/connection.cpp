@@ -33,6 +33,11 @@ constexpr pa_usec_t SCHEDULING_SLACK = 20 * PA_USEC_PER_MSEC;
 
 void drop_stream()
 {
+    if (sound.stall_timing != nullptr) {
+        pa_operation_cancel(sound.stall_timing);
+        pa_operation_unref(sound.stall_timing);
+        sound.stall_timing = nullptr;
+    }
     if (sound.stream == nullptr) return;
     pa_stream_set_write_callback(sound.stream, nullptr, nullptr);
     pa_stream_disconnect(sound.stream);
@@ -84,6 +89,39 @@ void stream_became_ready()
     sound.buffer_time = pa_bytes_to_usec(length, &STREAM_FORMAT) + SCHEDULING_SLACK;
 }
 
+// A late request means the server's buffer ran dry, unless the server itself paused (a
+// suspended sink), which its read and write indexes tell apart. False while its answer is
+// awaited.
+bool stall_judged(bool& ran_dry)
+{
+    if (sound.stall_timing == nullptr) {
+        sound.stall_timing = pa_stream_update_timing_info(sound.stream, nullptr, nullptr);
+        ran_dry = true;
+        return sound.stall_timing == nullptr;
+    }
+    if (pa_operation_get_state(sound.stall_timing) == PA_OPERATION_RUNNING) return false;
+    pa_operation_unref(sound.stall_timing);
+    sound.stall_timing = nullptr;
+    const pa_timing_info* timing = pa_stream_get_timing_info(sound.stream);
+    ran_dry = timing == nullptr || timing->read_index_corrupt || timing->write_index_corrupt ||
+              timing->read_index >= timing->write_index;
+    return true;
+}
+
+// A server that played on into silence asks for all it skipped and would drop it again on
+// arrival, its two indexes apart for good: a new stream plays on from the Player's next frame
+// instead. A buffer that still holds music plays on, and the waiting requests are answered.
+void resolve_stall(pa_usec_t now)
+{
+    bool ran_dry = true;
+    if (!stall_judged(ran_dry)) return;
+    if (ran_dry) return drop_stream();
+    sound.stalled = false;
+    sound.last_write = now;
+    size_t writable = pa_stream_writable_size(sound.stream);
+    if (writable != static_cast<size_t>(-1)) stream_write_callback(sound.stream, writable, nullptr);
+}
+
 bool connection_failed()
 {
     pa_context_state_t context = pa_context_get_state(sound.context);
@@ -102,9 +140,7 @@ void tend_connection()
     if (sound.context == nullptr) return;
     if (connection_failed() || (!sound.stream_ready && now >= sound.attempt_deadline))
         return drop_connection(now);
-    // The music the server skipped while nobody answered it would be lost in a stream whose
-    // buffer indexes now lie apart; a new stream plays on from the Player's next frame.
-    if (sound.stalled) drop_stream();
+    if (sound.stalled) resolve_stall(now);
     if (sound.stream == nullptr && pa_context_get_state(sound.context) == PA_CONTEXT_READY &&
         !make_stream(now))
         return drop_connection(now);

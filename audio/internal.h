@@ -17,7 +17,8 @@ struct SoundStream {
     pa_stream* stream;          // null until made on a ready context
     bool stream_ready;          // the stream reached the ready state
     bool stream_uncorked;       // this stream's uncork has been issued
-    bool stalled;               // the write callback found the server's buffer run dry
+    bool stalled;               // the write callback found a request later than the buffer lasts
+    pa_operation* stall_timing; // the indexes asked of the server, to judge a stall by
     pa_usec_t attempt_deadline; // a connection or stream not ready by then is given up
     pa_usec_t next_attempt;     // without a context: when to try to reach a server again
     pa_usec_t buffer_time;      // what the server's buffer holds, as the server granted it

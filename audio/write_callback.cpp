@@ -31,9 +31,9 @@ void stream_write_callback(pa_stream* stream, size_t nbytes, void*)
     if (!stream_reports_playing(stream)) return;
     Player* player = sound.player->load(std::memory_order_acquire);
     if (player == nullptr) return;
-    // Nobody answered for longer than the server's buffer lasts (the process was stopped, or
-    // starved): the server has played on into silence and asks for all it skipped, which it
-    // would drop again on arrival. The music waits instead for a stream made anew.
+    // Nobody answered for longer than the server's buffer lasts (the process was stopped or
+    // starved, or the server paused): the audio thread judges what became of the buffer
+    // before anything more is written.
     const pa_usec_t now = pa_rtclock_now();
     if (sound.last_write != 0 && now - sound.last_write > sound.buffer_time) {
         sound.stalled = true;
