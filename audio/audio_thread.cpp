@@ -1,5 +1,6 @@
 // The audio thread: the only caller of the sound library once it runs. It iterates the main
-// loop, carries out the uncork the main thread asks for and keeps the playing state for it.
+// loop, keeps a stream on a server, carries out the uncork the main thread asks for and
+// keeps the playing state for it.
 #include <poll.h>
 
 #include "audio.h"
@@ -17,7 +18,7 @@ bool audio_stream_playing()
 
 void audio_stream_uncork()
 {
-    if (sound.stream == nullptr) return;
+    if (sound.main_loop == nullptr) return;
     sound.uncork_requested.store(true, std::memory_order_release);
     pa_mainloop_wakeup(sound.main_loop); // the one call meant for other threads
 }
@@ -32,11 +33,14 @@ int poll_without_delay_when_asked(pollfd* fds, unsigned long count, int timeout,
 
 namespace {
 
-void carry_out_uncork_request()
+// Once the music has been asked for, every stream plays as soon as it is ready: the first
+// one, and each one made again after the server came back.
+void start_music_when_asked()
 {
-    if (!sound.uncork_requested.exchange(false, std::memory_order_acq_rel)) return;
-    if (sound.uncork_issued) return;
-    sound.uncork_issued = true;
+    if (sound.uncork_requested.exchange(false, std::memory_order_acq_rel))
+        sound.music_started = true;
+    if (!sound.music_started || !sound.stream_ready || sound.stream_uncorked) return;
+    sound.stream_uncorked = true;
     pa_operation* operation = pa_stream_cork(sound.stream, 0, nullptr, nullptr);
     if (operation != nullptr) pa_operation_unref(operation);
     // The requests that came while corked went unanswered; answer them now, so that the
@@ -47,7 +51,14 @@ void carry_out_uncork_request()
 
 void keep_playing_state()
 {
-    sound.playing.store(stream_reports_playing(sound.stream), std::memory_order_release);
+    bool playing = sound.stream_ready && stream_reports_playing(sound.stream);
+    sound.playing.store(playing, std::memory_order_release);
+}
+
+bool iterate(pa_mainloop* main_loop)
+{
+    return pa_mainloop_prepare(main_loop, connection_wait_time()) >= 0 &&
+           pa_mainloop_poll(main_loop) >= 0 && pa_mainloop_dispatch(main_loop) >= 0;
 }
 
 } // namespace
@@ -56,11 +67,11 @@ void* audio_thread_main(void*)
 {
     pthread_setname_np(pthread_self(), "intro-audio");
     while (sound.audio_thread_running.load()) {
-        carry_out_uncork_request();
+        tend_connection();
+        start_music_when_asked();
         keep_playing_state();
         // A failing poll would return at once for ever; stop rather than spin.
-        if (pa_mainloop_iterate(sound.main_loop, 1, nullptr) < 0) break;
-        keep_playing_state();
+        if (!iterate(sound.main_loop)) break;
     }
     sound.playing.store(false, std::memory_order_release);
     return nullptr;

@@ -1,5 +1,6 @@
-// Without a sound server the stream gives up quietly and at once: nothing plays, asking it
-// to start does nothing, and a request that reaches the callback writes nothing.
+// Without a sound server start-up goes on quietly and at once: nothing plays, asking for the
+// music plays nothing until a server appears, and a request that reaches the callback
+// without a stream writes nothing.
 #include <gtest/gtest.h>
 
 #include <chrono>

@@ -6,6 +6,7 @@
 //   intro-headless-check logo SHOT.png
 //   intro-headless-check stars|object|scroller|no-scroller SHOT.png
 //   intro-headless-check sound RECORDING.f32 REFERENCE.f32 SECONDS
+//   intro-headless-check resumed RECORDING.f32 REFERENCE.f32 SECONDS MAX_SKIP_SECONDS
 //   intro-headless-check enlarged BIG.png SHOT.png K
 //   intro-headless-check title
 //   intro-headless-check times FPS
@@ -264,6 +265,70 @@ int check_sound(const char* recording_path, const char* reference_path, double s
     return 0;
 }
 
+bool same_frames(const std::vector<float>& a, size_t a_frame, const std::vector<float>& b,
+                 size_t b_frame, size_t frames)
+{
+    return std::memcmp(&a[a_frame * 2], &b[b_frame * 2], frames * 2 * sizeof(float)) == 0;
+}
+
+// The music broken off once and resumed: the recording holds the reference from its first
+// frame on up to a point, then silence or nothing, then the reference again for SECONDS
+// without a gap, from a frame at most MAX_SKIP seconds after the point where it broke off.
+int check_resumed(const char* recording_path, const char* reference_path, double seconds,
+                  double max_skip)
+{
+    std::vector<float> recording = read_floats(recording_path);
+    std::vector<float> reference = read_floats(reference_path);
+    const size_t recorded = recording.size() / 2, rendered = reference.size() / 2;
+    size_t heard = first_sounding_frame(recording), begun = first_sounding_frame(reference);
+    if (heard >= recorded || begun >= rendered) {
+        std::fprintf(stderr, "no sound in the recording or the reference\n");
+        return 1;
+    }
+    size_t before = 0; // frames that played as rendered before the break
+    while (heard + before < recorded && begun + before < rendered &&
+           same_frames(recording, heard + before, reference, begun + before, 1))
+        before++;
+    const size_t broke_off = begun + before;
+    size_t again = heard + before;
+    while (again < recorded && recording[again * 2] == 0.0f && recording[again * 2 + 1] == 0.0f)
+        again++;
+    // A window this long of bit-exact floats occurs once in a piece of music.
+    const size_t window = 256, frames = static_cast<size_t>(seconds * 48000.0);
+    if (before == 0 || again + frames > recorded) {
+        std::fprintf(stderr, "%zu frames played before the break; %zu recorded after it, not %zu\n",
+                     before, recorded > again ? recorded - again : 0, frames);
+        return 1;
+    }
+    size_t resumed = 0;
+    while (resumed + frames <= rendered &&
+           !same_frames(recording, again, reference, resumed, window))
+        resumed++;
+    if (resumed + frames > rendered) {
+        std::fprintf(stderr,
+                     "the sound after the break (recording frame %zu) is nowhere in the "
+                     "reference\n",
+                     again);
+        return 1;
+    }
+    std::printf("resumed: %.3f s played, then from %.3f s of the music on, %.3f s after it broke "
+                "off\n",
+                before / 48000.0, resumed / 48000.0,
+                (static_cast<double>(resumed) - static_cast<double>(broke_off)) / 48000.0);
+    for (size_t i = 0; i < frames; i++)
+        if (!same_frames(recording, again + i, reference, resumed + i, 1)) {
+            std::fprintf(stderr, "after the break the music differs at %.3f s\n", i / 48000.0);
+            return 1;
+        }
+    const double skip = (static_cast<double>(resumed) - static_cast<double>(broke_off)) / 48000.0;
+    if (skip > max_skip || skip < -max_skip) {
+        std::fprintf(stderr, "the music resumed %.3f s from where it broke off, beyond %.3f s\n",
+                     skip, max_skip);
+        return 1;
+    }
+    return 0;
+}
+
 // Every pixel of the shot as a K x K block of the big picture, and nothing else in it.
 int check_enlarged(const Image& big, const Image& shot, int k)
 {
@@ -312,7 +377,8 @@ int usage()
 {
     std::fprintf(stderr, "usage: intro-headless-check page SHOT FONT PAGE [AT_LEAST] | logo SHOT | "
                          "stars|object|scroller|no-scroller SHOT | sound RECORDING REFERENCE "
-                         "SECONDS | enlarged BIG SHOT K | title | times FPS\n");
+                         "SECONDS | resumed RECORDING REFERENCE SECONDS MAX_SKIP | enlarged BIG "
+                         "SHOT K | title | times FPS\n");
     return 2;
 }
 
@@ -332,6 +398,9 @@ int main(int argc, char** argv)
     }
     if (what == "sound")
         return argc == 5 ? check_sound(argv[2], argv[3], std::atof(argv[4])) : usage();
+    if (what == "resumed")
+        return argc == 6 ? check_resumed(argv[2], argv[3], std::atof(argv[4]), std::atof(argv[5]))
+                         : usage();
 
     if (what == "enlarged") {
         Image big, shot;

@@ -42,12 +42,6 @@ expect_audio_thread_idle() {
     echo "ok: the audio thread used $((after - before)) clock ticks in 1 s"
 }
 
-# expect_no_audio_thread: sound was given up, so no thread serves a stream.
-expect_no_audio_thread() {
-    [ -z "$(audio_thread)" ] || fail "an audio thread runs although the sound server was given up"
-    echo "ok: sound was given up"
-}
-
 
 # expect_stars_within ID SECONDS: waits for the first drawn picture; prints the seconds taken.
 expect_stars_within() {

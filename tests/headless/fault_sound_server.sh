@@ -40,13 +40,14 @@ start_pulse_with_other_cookie() {
     fail "no sound server that refuses the cookie started: $(tail -3 "$WORK/pulse.log")"
 }
 
-# Silent from the start: drawing begins at once, sound is given up, and the picture goes on.
+# Silent from the start: drawing begins at once, the audio thread waits for a server without
+# spinning, and the picture goes on.
 expect_silent_run() {
     local window
     start_intro "$intro"
     window=$(find_window)
     expect_stars_within "$window" "${1:-4}"
-    expect_no_audio_thread
+    expect_audio_thread_idle
     expect_drawing "$window"
     end_with_escape "$window"
 }

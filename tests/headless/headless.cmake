@@ -14,6 +14,9 @@ endif()
 intro_live_program(intro-refused-module ${headless}/refused_module.cpp)
 # The intro as built, but its uncork never reaches the sound server.
 intro_live_program(intro-cork-held ${PROJECT_SOURCE_DIR}/app/main.cpp ${headless}/fault_cork_held.cpp)
+# The intro as built, but telling at exit how many frames it showed.
+intro_live_program(intro-swap-count ${PROJECT_SOURCE_DIR}/app/main.cpp ${headless}/swap_count.cpp)
+target_link_libraries(intro-swap-count PRIVATE ${CMAKE_DL_LIBS})
 
 set(intro $<TARGET_FILE:intro>)
 set(check $<TARGET_FILE:intro-headless-check>)
@@ -26,6 +29,7 @@ add_test(NAME intro_window_1920x1080
 add_test(NAME intro_window_800x600
          COMMAND bash ${headless}/window.sh ${intro} ${check} 800x600 "-112 -84")
 add_test(NAME intro_pictures COMMAND bash ${headless}/pictures.sh ${intro} ${check} ${font})
+add_test(NAME intro_frames_paced COMMAND bash ${headless}/frames_paced.sh $<TARGET_FILE:intro-swap-count>)
 add_test(NAME intro_no_sound COMMAND bash ${headless}/no_sound.sh ${intro} ${check} ${font})
 add_test(NAME intro_server_killed COMMAND bash ${headless}/server_killed.sh ${intro} ${check} ${font})
 add_test(NAME intro_sound
@@ -35,16 +39,34 @@ add_test(NAME intro_sound
 set_tests_properties(intro_sound PROPERTIES RUN_SERIAL TRUE)
 
 # The intro when the sound server is missing, refusing, killed or stopped, and when the X
-# server goes away. Those with an audio thread at work are labelled "threads", so that the
-# ThreadSanitizer build runs them too.
+# server goes away. Those with an audio thread at work (every sound case: without a server it
+# keeps trying to reach one) are labelled "threads", so that the ThreadSanitizer build runs
+# them too.
 foreach(case missing stale-socket auth-refused killed-corked stopped-at-start stopped-playing)
     add_test(NAME intro_fault_sound_${case}
              COMMAND bash ${headless}/fault_sound_server.sh ${case} ${intro}
                      $<TARGET_FILE:intro-cork-held> ${check})
+    set_tests_properties(intro_fault_sound_${case} PROPERTIES LABELS threads)
 endforeach()
 add_test(NAME intro_fault_x_server_crash COMMAND bash ${headless}/fault_x_server_gone.sh ${intro} KILL sound)
 add_test(NAME intro_fault_x_server_shutdown COMMAND bash ${headless}/fault_x_server_gone.sh ${intro} TERM)
-set_tests_properties(intro_fault_sound_killed-corked intro_fault_sound_stopped-playing
-                     intro_fault_x_server_crash PROPERTIES LABELS threads)
+set_tests_properties(intro_fault_x_server_crash PROPERTIES LABELS threads)
 intro_release_tests(intro_exit_status intro_window_1920x1080 intro_window_800x600 intro_pictures
                     intro_no_sound intro_server_killed intro_sound)
+
+# The music comes back after the sound server returns or first appears, and after the intro
+# was stopped and continued, on both kinds of server. Each case compares a recording with
+# intro-render sample for sample, so none may be starved by other tests. The client's side
+# is the same on either server, so the ThreadSanitizer build runs the PulseAudio cases.
+# PulseAudio alone ends a stream whose sinks are all removed; PipeWire moves it to a stand-in.
+foreach(test pulseaudio_restarted pulseaudio_sinks-removed pulseaudio_late pulseaudio_stopped
+             pipewire_restarted pipewire_late pipewire_stopped)
+    string(REPLACE "_" ";" arguments ${test})
+    add_test(NAME intro_sound_back_${test}
+             COMMAND bash ${headless}/sound_back.sh ${arguments} ${intro} $<TARGET_FILE:intro-render>
+                     ${check})
+    set_tests_properties(intro_sound_back_${test} PROPERTIES RUN_SERIAL TRUE)
+    if(test MATCHES "^pulseaudio")
+        set_tests_properties(intro_sound_back_${test} PROPERTIES LABELS threads)
+    endif()
+endforeach()

@@ -81,6 +81,12 @@ start_pulse() {
         [ $tries -le 100 ] || fail "the sound server did not start"
         sleep 0.05
     done
+    keep_sink_busy
+}
+
+# keep_sink_busy: a silent stream on the sink "out", and its clock restarted, so that a new
+# stream starts within milliseconds instead of the idle sink's next 2-second block.
+keep_sink_busy() {
     pacat -p --latency-msec=20 --format=float32le --rate=48000 --channels=2 /dev/zero \
         >"$WORK/pacat.log" 2>&1 &
     STARTED_PIDS+=($!)
