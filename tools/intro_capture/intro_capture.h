@@ -1,13 +1,15 @@
 // intro-capture's parts: the request from the command line, a GL context without any display,
 // the offline driver of the picture and the music, the pixels read back, the encoder process, the
-// PNG writer, the output file that appears only when complete, and the progress bar. Each part
-// reports failure as a message; main turns it into a status.
+// PNG writer and the output file that appears only when complete. Each part reports failure as
+// a message; main turns it into a status.
 #pragma once
 
 #include <csignal>
 #include <cstdint>
 #include <string>
 #include <vector>
+
+#include "tools/progress/progress.h"
 
 // What the command line asks for.
 
@@ -121,9 +123,8 @@ void discard_output();
 // removes the temporary file first.
 void remove_output_on_fault();
 
-// A bar on standard error, only when it is a terminal.
-void show_progress(uint64_t done, uint64_t total);
-void end_progress_line();
+// The capture's progress bar on standard error.
+extern ProgressLine capture_progress;
 
 // The signal that asked the capture to stop (SIGINT, SIGTERM, SIGHUP, SIGUSR1 and the
 // others whose default ends a program), or 0.

@@ -16,6 +16,7 @@
 #include "scene/scene.h"
 
 volatile std::sig_atomic_t interrupted_by = 0;
+ProgressLine capture_progress = {"intro-capture"};
 
 namespace {
 
@@ -72,7 +73,7 @@ std::string capture_still(const CaptureRequest& request)
     for (uint64_t n = 0; n <= last; n++) {
         if (interrupted_by != 0) return "interrupted";
         compose_still_frame(n, n == last);
-        show_progress(n + 1, last + 1);
+        show_progress(capture_progress, n + 1, last + 1);
     }
     std::vector<uint32_t> picture;
     read_picture(request.scale, picture);
@@ -94,7 +95,7 @@ std::string capture_video(const CaptureRequest& request, uint64_t frames)
         music.clear();
         render_music_until(music_frames_before(n + 1, request.fps), &music);
         error = feed_encoder(picture, music);
-        show_progress(n + 1, frames);
+        show_progress(capture_progress, n + 1, frames);
     }
     return error.empty() ? finish_encoder() : error;
 }
@@ -103,7 +104,7 @@ std::string capture_video(const CaptureRequest& request, uint64_t frames)
 
 void abandon_capture(const std::string& message, int signal_number)
 {
-    end_progress_line();
+    end_progress_line(capture_progress);
     stop_encoder();
     discard_output();
     std::fprintf(stderr, "intro-capture: %s\n", message.c_str());

@@ -81,7 +81,7 @@ std::string capture_proof_sheet(const CaptureRequest& request, const std::vector
     for (uint64_t n = 0; n <= last; n++) {
         if (interrupted_by != 0) return "interrupted";
         compose_still_frame(n, std::find(shots.begin(), shots.end(), n) != shots.end());
-        show_progress(n + 1, last + 1);
+        show_progress(capture_progress, n + 1, last + 1);
         for (int scene = 0; scene < SCENE_COUNT; scene++) {
             if (shots[scene] != n) continue;
             read_picture(request.scale, picture);

@@ -5,11 +5,11 @@
 #include <bit>
 #include <cerrno>
 #include <cstring>
-#include <unistd.h>
 
 #include "intro_render.h"
 #include "module/module.h"
 #include "player/player.h"
+#include "tools/progress/progress.h"
 
 namespace {
 
@@ -92,27 +92,6 @@ void trace_tick(const Player& p, uint64_t frame, FILE* trace)
     std::fputc('\n', trace);
 }
 
-// A bar on a terminal for renders of more than a second; silent when stderr is a file.
-struct Progress {
-    bool shown = false;
-    int percent = -1;
-};
-
-void show_progress(Progress& progress, uint64_t done, uint64_t total)
-{
-    if (!progress.shown) return;
-    int percent = static_cast<int>(done * 100 / total);
-    if (percent == progress.percent) return;
-    progress.percent = percent;
-    char bar[41];
-    int filled = percent * 40 / 100;
-    for (int i = 0; i < 40; i++)
-        bar[i] = i < filled ? '#' : '.';
-    bar[40] = 0;
-    std::fprintf(stderr, "\rintro-render: [%s] %3d%%", bar, percent);
-    if (done == total) std::fputc('\n', stderr);
-}
-
 // Renders the next count frames into out.frames. With a trace, the frames between two ticks
 // are rendered as a block, and each tick's frame alone, after its line is written.
 void render_block(Player& player, Output& out, uint64_t first, uint32_t count)
@@ -140,8 +119,8 @@ void render_block(Player& player, Output& out, uint64_t first, uint32_t count)
 
 std::string render_song(Player& player, const RenderRequest& request, Output& out)
 {
-    Progress progress;
-    progress.shown = request.frames > PLAYBACK_RATE && isatty(fileno(stderr));
+    // A bar only for renders of more than a second.
+    ProgressLine progress = {"intro-render", request.frames > PLAYBACK_RATE};
     for (uint64_t done = 0; done < request.frames;) {
         show_progress(progress, done, request.frames);
         uint32_t count =
