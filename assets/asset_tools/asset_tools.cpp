@@ -7,6 +7,8 @@
 
 #include <stb/stb_image_write.h>
 
+#include "module/byte_writer.h"
+
 namespace {
 
 constexpr uint32_t BMP_FILE_HEADER = 14;
@@ -42,38 +44,26 @@ std::vector<std::string> split_words(const std::string& line)
     return words;
 }
 
-void put_u16(std::vector<uint8_t>& out, uint32_t value)
-{
-    out.push_back(static_cast<uint8_t>(value));
-    out.push_back(static_cast<uint8_t>(value >> 8));
-}
-
-void put_u32(std::vector<uint8_t>& out, uint32_t value)
-{
-    put_u16(out, value & 0xFFFF);
-    put_u16(out, value >> 16);
-}
-
 std::vector<uint8_t> bmp_headers(int width, int height, int bits_per_pixel, int palette_size)
 {
     uint32_t row_bytes = (static_cast<uint32_t>(width) * bits_per_pixel + 31) / 32 * 4;
     uint32_t pixel_bytes = row_bytes * static_cast<uint32_t>(height);
     uint32_t pixel_offset = BMP_FILE_HEADER + BMP_INFO_HEADER + 4 * palette_size;
     std::vector<uint8_t> out{'B', 'M'};
-    put_u32(out, pixel_offset + pixel_bytes);
-    put_u32(out, 0);
-    put_u32(out, pixel_offset);
-    put_u32(out, BMP_INFO_HEADER);
-    put_u32(out, width);
-    put_u32(out, height);
-    put_u16(out, 1); // planes
-    put_u16(out, bits_per_pixel);
-    put_u32(out, 0); // no compression
-    put_u32(out, pixel_bytes);
-    put_u32(out, PIXELS_PER_METRE);
-    put_u32(out, PIXELS_PER_METRE);
-    put_u32(out, palette_size);
-    put_u32(out, 0); // every colour is important
+    append_u32le(out, pixel_offset + pixel_bytes);
+    append_u32le(out, 0);
+    append_u32le(out, pixel_offset);
+    append_u32le(out, BMP_INFO_HEADER);
+    append_u32le(out, static_cast<uint32_t>(width));
+    append_u32le(out, static_cast<uint32_t>(height));
+    append_u16le(out, 1); // planes
+    append_u16le(out, static_cast<uint16_t>(bits_per_pixel));
+    append_u32le(out, 0); // no compression
+    append_u32le(out, pixel_bytes);
+    append_u32le(out, PIXELS_PER_METRE);
+    append_u32le(out, PIXELS_PER_METRE);
+    append_u32le(out, static_cast<uint32_t>(palette_size));
+    append_u32le(out, 0); // every colour is important
     return out;
 }
 

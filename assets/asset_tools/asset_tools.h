@@ -1,5 +1,5 @@
 // What the asset generators share: reading a text source, labelling its lines in errors,
-// little-endian bytes, BMP headers, writing the output file and PNG previews.
+// BMP headers, writing the output file and PNG previews.
 #pragma once
 
 #include <cstddef>
@@ -15,9 +15,6 @@ bool read_lines(const char* path, std::vector<std::string>& lines);
 
 // The words of a line, split at white space.
 std::vector<std::string> split_words(const std::string& line);
-
-void put_u16(std::vector<uint8_t>& out, uint32_t value);
-void put_u32(std::vector<uint8_t>& out, uint32_t value);
 
 // The 14-byte file header and the 40-byte info header of an uncompressed bottom-up BMP
 // whose palette of palette_size entries and rows padded to four bytes follow them.

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "asset_tools.h"
+#include "module/byte_writer.h"
 
 namespace {
 
@@ -301,8 +302,8 @@ bool sheet_pixel(const Font& font, int x, int y)
 std::vector<uint8_t> encode_bmp(const Font& font)
 {
     std::vector<uint8_t> out = bmp_headers(SHEET_WIDTH, SHEET_HEIGHT, 1, 2);
-    put_u32(out, 0x00000000);
-    put_u32(out, 0x00FFFFFF);
+    append_u32le(out, 0x00000000);
+    append_u32le(out, 0x00FFFFFF);
     for (int y = SHEET_HEIGHT - 1; y >= 0; y--) {
         for (int byte = 0; byte < BMP_ROW_BYTES; byte++) {
             uint8_t bits = 0;

@@ -4,6 +4,7 @@
 
 #include "asset_tools.h"
 #include "make_module.h"
+#include "module/byte_writer.h"
 
 namespace {
 
@@ -21,8 +22,8 @@ constexpr int CELL_FIELDS = 5;
 struct Writer {
     std::vector<uint8_t>& bytes;
     void u8(uint32_t v) { bytes.push_back(static_cast<uint8_t>(v)); }
-    void u16(uint32_t v) { put_u16(bytes, v); }
-    void u32(uint32_t v) { put_u32(bytes, v); }
+    void u16(uint32_t v) { append_u16le(bytes, static_cast<uint16_t>(v)); }
+    void u32(uint32_t v) { append_u32le(bytes, v); }
     void text(const std::string& s, size_t width)
     {
         for (size_t i = 0; i < width; i++)

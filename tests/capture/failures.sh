@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # What intro-capture says when it cannot do its work, in one line each: bad arguments
-# (status 2), a missing ffmpeg, a place it cannot write, an encoder that fails, a font
-# texture that cannot be made (status 1); and a capture interrupted by SIGINT, SIGTERM or
-# SIGHUP ends by that signal. None of them leaves a file behind, and a file already under
-# the output's name stays as it was.
+# (status 2), a missing ffmpeg, a place it cannot write, a file-size limit, an encoder that
+# fails, a font texture that cannot be made (status 1); and a capture ended by any signal
+# whose default ends a program ends by that signal. None of them leaves a file behind, and a
+# file already under the output's name stays as it was.
 # Usage: failures.sh INTRO_CAPTURE NO_FONT_CAPTURE (a build whose font data is no picture)
 source "$(dirname "$0")/lib.sh"
 CAPTURE=$1
@@ -49,10 +49,12 @@ unknown.kind.of.file .mkv
 --seconds intro.mkv --seconds nan
 --seconds intro.mkv --seconds inf
 --seconds intro.mkv --seconds 0x10
---seconds intro.mkv --seconds 86401
+--seconds intro.mkv --seconds 3601
 --seconds intro.mkv --seconds two
 --still --still -0.5 intro.png
 --still --still 1e9 intro.png
+--still --still 3600.5 intro.png
+too.low.for.a.proof.sheet --proof-sheet --fps 1 sheet.png
 needs.a.value intro.mkv --fps
 needs.a.value --still
 once intro.mkv --fps 30 --fps 30
@@ -75,6 +77,12 @@ expect_refusal 1 "cannot write $WORK/missing/intro.mkv: No such file or director
 expect_refusal 1 "cannot write /proc/intro.png" --still 0 /proc/intro.png
 mkdir "$WORK/taken.mkv"
 expect_refusal 1 "cannot write $WORK/taken.mkv: is a directory" "$WORK/taken.mkv" --seconds 1
+
+# A file-size limit: the still's own write fails, and so does ffmpeg, which the limit ends.
+(ulimit -f 1 && expect_refusal 1 "cannot write intro.png: File too large" --still 0 intro.png) ||
+    exit 1
+(ulimit -f 64 && expect_refusal 1 "ffmpeg ended by signal .*File size limit" intro.mkv --seconds 5) ||
+    exit 1
 
 # Encoders that fail at once or half way: their last words, or their status. The file that
 # was there before is left as it was.
@@ -121,4 +129,43 @@ for signal in INT TERM HUP; do
     ! kill -0 "$encoder" 2>/dev/null || fail "SIG$signal: ffmpeg $encoder still runs"
     expect_nothing_left "$out"
 done
+
+# Every other signal that ends a program unless it is caught, while a still is made: one
+# asking it to stop is said as an interruption, a fault ends it at once, and neither leaves
+# its temporary file. No core files: they would be left behind too.
+while read -r signal said; do
+    (ulimit -c 0 && exec "$CAPTURE" --still 3000 intro.png) >"$WORK/out" 2>"$WORK/err" &
+    pid=$!
+    tries=0
+    until [ -n "$(find . -name '.intro.png.*')" ]; do
+        tries=$((tries + 1))
+        [ $tries -le 300 ] || fail "SIG$signal: no temporary file after 30 s"
+        sleep 0.1
+    done
+    kill -"$signal" $pid
+    status=0
+    wait $pid || status=$?
+    [ $status = $((128 + $(kill -l "$signal"))) ] || fail "SIG$signal: status $status: $(cat "$WORK/err")"
+    case $said in
+    interrupted) expected="intro-capture: interrupted; intro.png not written" ;;
+    nothing) expected="" ;;
+    esac
+    [ "$(cat "$WORK/err")" = "$expected" ] || fail "SIG$signal: said $(cat "$WORK/err")"
+    expect_nothing_left "$out"
+done <<'CASES'
+USR1 interrupted
+USR2 interrupted
+ALRM interrupted
+VTALRM interrupted
+PROF interrupted
+QUIT interrupted
+XCPU interrupted
+IO interrupted
+PWR interrupted
+STKFLT interrupted
+RTMIN+1 interrupted
+SEGV nothing
+ABRT nothing
+BUS nothing
+CASES
 echo "ok: every failure said in one line, nothing left behind"

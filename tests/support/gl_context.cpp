@@ -16,6 +16,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "module/byte_writer.h"
+
 namespace {
 
 // Whether the X server with this process id holds display number and listens on it: the
@@ -111,18 +113,6 @@ class GlEnvironment : public testing::Environment {
 [[maybe_unused]] testing::Environment* const environment =
     testing::AddGlobalTestEnvironment(new GlEnvironment);
 
-void put_u16(std::vector<uint8_t>& out, uint32_t value)
-{
-    out.push_back(static_cast<uint8_t>(value));
-    out.push_back(static_cast<uint8_t>(value >> 8));
-}
-
-void put_u32(std::vector<uint8_t>& out, uint32_t value)
-{
-    put_u16(out, value & 0xFFFF);
-    put_u16(out, value >> 16);
-}
-
 } // namespace
 
 Picture read_picture()
@@ -150,16 +140,16 @@ std::vector<uint8_t> make_bmp(int width, int height, const std::vector<Pixel>& t
     uint32_t row_bytes = (static_cast<uint32_t>(width) * 3 + 3) & ~3u;
     uint32_t pixel_bytes = row_bytes * static_cast<uint32_t>(height);
     std::vector<uint8_t> out = {'B', 'M'};
-    put_u32(out, 54 + pixel_bytes);
-    put_u32(out, 0);
-    put_u32(out, 54);
-    put_u32(out, 40);
-    put_u32(out, static_cast<uint32_t>(width));
-    put_u32(out, static_cast<uint32_t>(height));
-    put_u16(out, 1);
-    put_u16(out, 24);
+    append_u32le(out, 54 + pixel_bytes);
+    append_u32le(out, 0);
+    append_u32le(out, 54);
+    append_u32le(out, 40);
+    append_u32le(out, static_cast<uint32_t>(width));
+    append_u32le(out, static_cast<uint32_t>(height));
+    append_u16le(out, 1);
+    append_u16le(out, 24);
     for (int i = 0; i < 6; i++)
-        put_u32(out, 0);
+        append_u32le(out, 0);
     for (int y = height - 1; y >= 0; y--) { // bottom-up
         for (int x = 0; x < width; x++) {
             const Pixel& p = top_down[static_cast<size_t>(y) * width + x];

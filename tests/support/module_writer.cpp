@@ -5,30 +5,6 @@
 
 #include <gtest/gtest.h>
 
-void put_u8(Bytes& bytes, size_t at, uint8_t value)
-{
-    if (bytes.size() <= at) bytes.resize(at + 1);
-    bytes[at] = value;
-}
-
-void put_u16le(Bytes& bytes, size_t at, uint16_t value)
-{
-    put_u8(bytes, at, static_cast<uint8_t>(value));
-    put_u8(bytes, at + 1, static_cast<uint8_t>(value >> 8));
-}
-
-void put_u32le(Bytes& bytes, size_t at, uint32_t value)
-{
-    put_u16le(bytes, at, static_cast<uint16_t>(value));
-    put_u16le(bytes, at + 2, static_cast<uint16_t>(value >> 16));
-}
-
-void put_u16be(Bytes& bytes, size_t at, uint16_t value)
-{
-    put_u8(bytes, at, static_cast<uint8_t>(value >> 8));
-    put_u8(bytes, at + 1, static_cast<uint8_t>(value));
-}
-
 void put_text(Bytes& bytes, size_t at, const std::string& text)
 {
     for (size_t i = 0; i < text.size(); i++)

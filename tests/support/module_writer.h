@@ -7,16 +7,13 @@
 #include <string>
 #include <vector>
 
-#include "module/internal.h" // the formats' field offsets, which the loaders read
+#include "module/byte_writer.h" // put_u8, put_u16le, put_u32le, put_u16be
+#include "module/internal.h"    // the formats' field offsets, which the loaders read
 #include "module/module.h"
 
 using Bytes = std::vector<uint8_t>;
 
 // Stores at an offset, growing the buffer with zeros when needed.
-void put_u8(Bytes& bytes, size_t at, uint8_t value);
-void put_u16le(Bytes& bytes, size_t at, uint16_t value);
-void put_u32le(Bytes& bytes, size_t at, uint32_t value);
-void put_u16be(Bytes& bytes, size_t at, uint16_t value);
 void put_text(Bytes& bytes, size_t at, const std::string& text);
 
 // ---- XM ----

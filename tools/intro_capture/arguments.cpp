@@ -18,14 +18,19 @@ const char USAGE[] =
     "  .mkv   lossless: FFV1 video and 32-bit float PCM audio\n"
     "  .mp4   H.264 (yuv420p) and AAC\n"
     "  .webm  VP9 and Opus\n"
-    "  --seconds S  length of the video (default: one pass of the song)\n"
+    "  --seconds S  length of the video, at most 3600 (default: one pass of the song)\n"
+    "  --still T    the still's time, 0 to 3600 seconds\n"
     "  --fps N      frames per second, 1 to 240 (default 60); a still is the frame at T\n"
-    "               of the intro running at this rate, and so are a proof sheet's pictures\n"
+    "               of the intro running at this rate, and so are a proof sheet's pictures,\n"
+    "               which needs a rate at which every page types out before the next\n"
     "  --scale K    enlarge every pixel to KxK, K from 1 to 4 (default 1)\n"
     "  -h, --help   print this help and exit\n"
     "  --version    print the version and exit\n"
     "Videos are encoded by the ffmpeg program, found on PATH. No display and no sound server\n"
     "are needed.\n";
+
+// The help text says it in words.
+static_assert(MAX_SECONDS == 3600);
 
 namespace {
 
@@ -105,12 +110,12 @@ std::string parse_arguments(int argc, char** argv, CaptureRequest& request)
         if (option == "--seconds") {
             if (request.seconds_given) return "give --seconds once";
             if (!parse_seconds(value, request.seconds) || request.seconds <= 0.0)
-                return bad_value(option, value, "a number of seconds above 0, at most 86400");
+                return bad_value(option, value, "a number of seconds above 0, at most 3600");
             request.seconds_given = true;
         } else if (option == "--still") {
             if (still) return "give --still once";
             if (!parse_seconds(value, request.still_time))
-                return bad_value(option, value, "a number of seconds from 0 to 86400");
+                return bad_value(option, value, "a number of seconds from 0 to 3600");
             still = true;
         } else if (option == "--fps") {
             if (fps_given) return "give --fps once";

@@ -142,7 +142,9 @@ std::vector<std::string> encoder_arguments(const CaptureRequest& request, const 
     prctl(PR_SET_PDEATHSIG, SIGKILL); // and the encoder never outlives it
     // A parent that ended before the prctl sends no signal; the child has been adopted.
     if (getppid() != parent) _exit(127);
-    signal(SIGPIPE, SIG_DFL); // an ignored signal would stay ignored across exec
+    // An ignored signal would stay ignored across exec.
+    signal(SIGPIPE, SIG_DFL);
+    signal(SIGXFSZ, SIG_DFL);
     int null = open("/dev/null", O_RDWR | O_CLOEXEC);
     // Out of the way first: a pipe may itself sit on 0..4.
     int high_video = fcntl(video, F_DUPFD_CLOEXEC, 10);
@@ -211,7 +213,8 @@ std::string reap_encoder()
     if (!encoder.last_message.empty()) return "ffmpeg failed: " + encoder.last_message;
     if (WIFEXITED(status))
         return "ffmpeg failed with status " + std::to_string(WEXITSTATUS(status));
-    return "ffmpeg ended by signal " + std::to_string(WTERMSIG(status));
+    return "ffmpeg ended by signal " + std::to_string(WTERMSIG(status)) + " (" +
+           strsignal(WTERMSIG(status)) + ")";
 }
 
 // ffmpeg stopped reading: it has ended or is about to, and says why.
@@ -367,6 +370,10 @@ std::string feed_encoder(std::vector<uint32_t>& picture, const std::vector<float
             encoder.spare_pictures.pop_back();
         }
     }
+    // What ffmpeg has read goes before more is queued: ffmpeg may never catch up at once.
+    encoder.music.erase(encoder.music.begin(),
+                        encoder.music.begin() + static_cast<std::ptrdiff_t>(encoder.music_sent));
+    encoder.music_sent = 0;
     const uint8_t* bytes = reinterpret_cast<const uint8_t*>(music.data());
     encoder.music.insert(encoder.music.end(), bytes, bytes + music.size() * sizeof(float));
     return pump(false);

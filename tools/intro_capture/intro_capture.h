@@ -1,13 +1,15 @@
 // intro-capture's parts: the request from the command line, a GL context without any display,
 // the offline driver of the picture and the music, the pixels read back, the encoder process, the
-// PNG writer, the output file that appears only when complete, and the progress bar. Each part
-// reports failure as a message; main turns it into a status.
+// PNG writer and the output file that appears only when complete. Each part reports failure as
+// a message; main turns it into a status.
 #pragma once
 
 #include <csignal>
 #include <cstdint>
 #include <string>
 #include <vector>
+
+#include "tools/progress/progress.h"
 
 // What the command line asks for.
 
@@ -16,7 +18,9 @@ enum OutputKind { OUTPUT_MKV, OUTPUT_MP4, OUTPUT_WEBM, OUTPUT_PNG };
 constexpr uint32_t DEFAULT_FPS = 60;
 constexpr uint32_t MAX_FPS = 240;
 constexpr uint32_t MAX_SCALE = 4;
-constexpr double MAX_SECONDS = 24 * 60 * 60;
+// The longest video and the latest still: an hour of the intro. The song repeats long before,
+// and a capture renders every frame up to the time it is asked for.
+constexpr double MAX_SECONDS = 60 * 60;
 
 struct CaptureRequest {
     OutputKind kind = OUTPUT_MKV;
@@ -38,6 +42,9 @@ std::string parse_arguments(int argc, char** argv, CaptureRequest& request);
 // size. Returns an empty string, or why there is no context. Like the intro's window, it
 // lasts until the process ends: the driver stays loaded, and what it keeps is still its own.
 std::string create_gl_context();
+// Draws into a surface of one pixel instead of the picture, or back into the picture. The GL
+// state is the context's and goes with it.
+void draw_into_scrap(bool scrap);
 
 // The offline driver: the intro's start-up without window or sound, a frame clock that reads
 // frame n / fps, and a player that has rendered exactly the music up to that time.
@@ -59,6 +66,10 @@ void render_music_until(uint64_t frames, std::vector<float>* music);
 // Brings the music to frame n's time, keeping nothing it renders on the way, and composes
 // frame n.
 void compose_offline_frame(uint64_t n);
+// compose_offline_frame for a still or a proof sheet. A frame whose pixels nobody reads is
+// drawn into the one-pixel surface and finished before the next, so that neither the time to
+// draw nor the commands queued for it grow with the frames before the one that is read.
+void compose_still_frame(uint64_t n, bool read);
 
 // The pixels read back: the picture just composed, top row first, every pixel enlarged to
 // scale x scale. A pixel is four bytes in memory: blue, green, red and one byte that means
@@ -71,9 +82,12 @@ std::string find_song_pass(uint64_t& frames);
 
 // The proof sheet: the release's timeline at the request's frame rate gives the frame on which
 // each scene's page is first whole; the intro is composed up to the last of them and each of
-// those frames goes into one picture, written as a PNG into the temporary output. Returns an
-// empty string, or what failed.
-std::string capture_proof_sheet(const CaptureRequest& request);
+// those frames goes into one picture, written as a PNG into the temporary output.
+// find_proof_sheet_shots gives those frames, one a scene, or what is wrong; `rate_too_low`
+// tells a frame rate at which some page cannot type out from other failures.
+std::string find_proof_sheet_shots(uint32_t fps, std::vector<uint64_t>& shots, bool& rate_too_low);
+// Returns an empty string, or what failed.
+std::string capture_proof_sheet(const CaptureRequest& request, const std::vector<uint64_t>& shots);
 
 // The encoder: the ffmpeg program, found on PATH, reading raw pictures on one pipe and
 // 32-bit float stereo at 48000 Hz on another, writing `path` in the request's format.
@@ -102,12 +116,15 @@ int temporary_output_fd();
 std::string commit_output();
 // Removes the temporary file, if there is one.
 void discard_output();
+// A fault that ends the program (SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT, SIGTRAP, SIGSYS)
+// removes the temporary file first.
+void remove_output_on_fault();
 
-// A bar on standard error, only when it is a terminal.
-void show_progress(uint64_t done, uint64_t total);
-void end_progress_line();
+// The capture's progress bar on standard error.
+extern ProgressLine capture_progress;
 
-// The signal that asked the capture to stop (SIGINT, SIGTERM, SIGHUP), or 0.
+// The signal that asked the capture to stop (SIGINT, SIGTERM, SIGHUP, SIGUSR1 and the
+// others whose default ends a program), or 0.
 extern volatile std::sig_atomic_t interrupted_by;
 
 // Gives the capture up: ends the progress line, stops the encoder, removes the unfinished

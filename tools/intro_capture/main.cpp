@@ -16,6 +16,7 @@
 #include "scene/scene.h"
 
 volatile std::sig_atomic_t interrupted_by = 0;
+ProgressLine capture_progress = {"intro-capture"};
 
 namespace {
 
@@ -24,15 +25,25 @@ void note_interruption(int signal_number)
     interrupted_by = signal_number;
 }
 
+// Every signal whose default ends the program, but for the faults that output_file.cpp looks
+// after and the two whose failures are better said in words, asks the capture to stop: it
+// stops at the next frame or wait, removes its unfinished output and ends by that signal.
 // No SA_RESTART: a wait for ffmpeg returns at once and the capture stops.
 void catch_interruptions()
 {
     struct sigaction action {};
     action.sa_handler = note_interruption;
     sigemptyset(&action.sa_mask);
-    for (int signal_number : {SIGINT, SIGTERM, SIGHUP})
+    for (int signal_number : {SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGUSR1, SIGUSR2, SIGALRM,
+                              SIGVTALRM, SIGPROF, SIGXCPU, SIGIO, SIGPWR, SIGSTKFLT})
         sigaction(signal_number, &action, nullptr);
-    signal(SIGPIPE, SIG_IGN); // a vanished ffmpeg shows as a failed write, said in words
+    for (int signal_number = SIGRTMIN; signal_number <= SIGRTMAX; signal_number++)
+        sigaction(signal_number, &action, nullptr);
+    // A vanished ffmpeg shows as a failed write, and a file-size limit as a write that fails
+    // with "File too large".
+    signal(SIGPIPE, SIG_IGN);
+    signal(SIGXFSZ, SIG_IGN);
+    remove_output_on_fault();
 }
 
 int usage_error(const std::string& message)
@@ -61,8 +72,8 @@ std::string capture_still(const CaptureRequest& request)
     uint64_t last = frame_at(request.still_time, request.fps);
     for (uint64_t n = 0; n <= last; n++) {
         if (interrupted_by != 0) return "interrupted";
-        compose_offline_frame(n);
-        show_progress(n + 1, last + 1);
+        compose_still_frame(n, n == last);
+        show_progress(capture_progress, n + 1, last + 1);
     }
     std::vector<uint32_t> picture;
     read_picture(request.scale, picture);
@@ -84,7 +95,7 @@ std::string capture_video(const CaptureRequest& request, uint64_t frames)
         music.clear();
         render_music_until(music_frames_before(n + 1, request.fps), &music);
         error = feed_encoder(picture, music);
-        show_progress(n + 1, frames);
+        show_progress(capture_progress, n + 1, frames);
     }
     return error.empty() ? finish_encoder() : error;
 }
@@ -93,7 +104,7 @@ std::string capture_video(const CaptureRequest& request, uint64_t frames)
 
 void abandon_capture(const std::string& message, int signal_number)
 {
-    end_progress_line();
+    end_progress_line(capture_progress);
     stop_encoder();
     discard_output();
     std::fprintf(stderr, "intro-capture: %s\n", message.c_str());
@@ -122,16 +133,27 @@ int main(int argc, char** argv)
         if (std::string error = locate_encoder(); !error.empty()) abandon_capture(error);
     }
 
+    std::vector<uint64_t> shots;
+    if (request.proof_sheet) {
+        bool rate_too_low = false;
+        std::string error = find_proof_sheet_shots(request.fps, shots, rate_too_low);
+        if (rate_too_low) return usage_error(error);
+        if (!error.empty()) abandon_capture(error);
+    }
+
     catch_interruptions();
     if (std::string error = create_temporary_output(request.out_path); !error.empty())
         abandon_capture(error);
     uint64_t pass_frames = 0;
     std::string error;
     if (!still && !request.seconds_given) error = find_song_pass(pass_frames);
+    // A still or a proof sheet waits for each frame to be drawn before the next: Mesa's
+    // software renderer is quicker at that without its threads, and it draws the same pixels.
+    if (still) setenv("LP_NUM_THREADS", "0", 0);
     if (error.empty()) error = create_gl_context();
     if (error.empty()) error = start_offline_intro(request.fps);
     if (error.empty())
-        error = request.proof_sheet ? capture_proof_sheet(request)
+        error = request.proof_sheet ? capture_proof_sheet(request, shots)
                 : still             ? capture_still(request)
                                     : capture_video(request, video_frames(request, pass_frames));
     if (interrupted_by != 0)

@@ -2,6 +2,8 @@
 // temporary file beside it, in the same directory and so on the same file system, and
 // renamed at the end. A capture that fails or is interrupted removes the temporary file.
 #include <fcntl.h>
+#include <limits.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -18,6 +20,26 @@ struct OutputFile {
     int fd = -1;
 };
 OutputFile output;
+
+// The temporary file's name as a fault handler may read it: set only while the file exists.
+char fault_path[PATH_MAX];
+volatile std::sig_atomic_t fault_path_set = 0;
+
+void remember_for_faults(const std::string& path)
+{
+    fault_path_set = 0;
+    if (path.size() >= sizeof fault_path) return;
+    std::memcpy(fault_path, path.c_str(), path.size() + 1);
+    fault_path_set = 1;
+}
+
+// Only calls that are safe in a signal handler; the fault then ends the program as it would.
+void remove_then_fail(int signal_number)
+{
+    if (fault_path_set != 0) unlink(fault_path);
+    signal(signal_number, SIG_DFL);
+    raise(signal_number);
+}
 
 std::string failure(const std::string& what)
 {
@@ -49,6 +71,7 @@ std::string create_temporary_output(const char* path)
     int fd = mkostemp(buffer.data(), O_CLOEXEC);
     if (fd < 0) return failure(std::strerror(errno));
     output.temporary_path = buffer.data();
+    remember_for_faults(output.temporary_path);
     output.fd = fd;
     if (fchmod(fd, new_file_mode()) != 0) {
         std::string why = std::strerror(errno);
@@ -87,6 +110,7 @@ std::string commit_output()
         discard_output();
         return failure(why);
     }
+    fault_path_set = 0;
     output.temporary_path.clear();
     return "";
 }
@@ -95,6 +119,16 @@ void discard_output()
 {
     if (output.fd >= 0) close(output.fd);
     output.fd = -1;
+    fault_path_set = 0;
     if (!output.temporary_path.empty()) unlink(output.temporary_path.c_str());
     output.temporary_path.clear();
+}
+
+void remove_output_on_fault()
+{
+    struct sigaction action {};
+    action.sa_handler = remove_then_fail;
+    sigemptyset(&action.sa_mask);
+    for (int signal_number : {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT, SIGTRAP, SIGSYS})
+        sigaction(signal_number, &action, nullptr);
 }

@@ -16,17 +16,23 @@ constexpr uint32_t SHEET_ROWS = (SCENE_COUNT + SHEET_COLUMNS - 1) / SHEET_COLUMN
 constexpr uint32_t SHEET_GAP = 16;          // pixels between the pictures
 constexpr uint32_t GAP_PIXEL = 0x00404040u; // a dark grey, as read_picture lays out a pixel
 
-// The frame of each scene's first showing on which its page is first whole. A page that does
-// not type out before the next one is asked for is taken on the last frame before that.
-std::string find_shots(const Timeline& timeline, uint64_t shots[SCENE_COUNT])
+// The frame of each scene's first showing on which its page is first whole. A rate so low
+// that a page is asked to give way before it has typed out cannot make the sheet.
+std::string find_shots(const Timeline& timeline, uint32_t fps, std::vector<uint64_t>& shots,
+                       bool& rate_too_low)
 {
+    shots.assign(SCENE_COUNT, 0);
     bool found[SCENE_COUNT] = {};
     for (const TimelineScene& entry : timeline.scenes) {
         if (found[entry.scene]) continue;
         found[entry.scene] = true;
-        shots[entry.scene] = entry.typed_out  ? entry.typed_frame
-                             : entry.replaced ? entry.next_frame - 1
-                                              : entry.first_frame + entry.type_out_frames;
+        if (entry.replaced && !entry.typed_out) {
+            rate_too_low = true;
+            return "--fps " + std::to_string(fps) + " is too low for a proof sheet: the page " +
+                   SCENE_PAGE_NAMES[entry.scene] + " gives way before it has typed out";
+        }
+        shots[entry.scene] =
+            entry.typed_out ? entry.typed_frame : entry.first_frame + entry.type_out_frames;
     }
     for (int scene = 0; scene < SCENE_COUNT; scene++)
         if (!found[scene])
@@ -47,36 +53,39 @@ void place(std::vector<uint32_t>& sheet, uint32_t sheet_width, const std::vector
 
 } // namespace
 
-std::string capture_proof_sheet(const CaptureRequest& request)
+std::string find_proof_sheet_shots(uint32_t fps, std::vector<uint64_t>& shots, bool& rate_too_low)
 {
+    rate_too_low = false;
     uint32_t page_lengths[SCENE_COUNT];
     for (int scene = 0; scene < SCENE_COUNT; scene++)
         page_lengths[scene] =
             static_cast<uint32_t>(std::strlen(scene_page(static_cast<Scene>(scene))));
     Timeline timeline;
     std::string error = build_timeline(RELEASE_MODULE, RELEASE_MODULE_SIZE, page_lengths,
-                                       RELEASE_SCHEDULE, request.fps, timeline);
+                                       RELEASE_SCHEDULE, fps, timeline);
     if (!error.empty()) return "the built-in module cannot be loaded: " + error;
-    uint64_t shots[SCENE_COUNT] = {};
-    if (error = find_shots(timeline, shots); !error.empty()) return error;
+    return find_shots(timeline, fps, shots, rate_too_low);
+}
 
+std::string capture_proof_sheet(const CaptureRequest& request, const std::vector<uint64_t>& shots)
+{
     const uint32_t width = WINDOW_WIDTH * request.scale;
     const uint32_t height = WINDOW_HEIGHT * request.scale;
     const uint32_t sheet_width = SHEET_COLUMNS * width + (SHEET_COLUMNS - 1) * SHEET_GAP;
     const uint32_t sheet_height = SHEET_ROWS * height + (SHEET_ROWS - 1) * SHEET_GAP;
     std::vector<uint32_t> sheet(static_cast<size_t>(sheet_width) * sheet_height, GAP_PIXEL);
     std::vector<uint32_t> picture;
-    const uint64_t last = *std::max_element(shots, shots + SCENE_COUNT);
+    const uint64_t last = *std::max_element(shots.begin(), shots.end());
     for (uint64_t n = 0; n <= last; n++) {
         if (interrupted_by != 0) return "interrupted";
-        compose_offline_frame(n);
-        show_progress(n + 1, last + 1);
+        compose_still_frame(n, std::find(shots.begin(), shots.end(), n) != shots.end());
+        show_progress(capture_progress, n + 1, last + 1);
         for (int scene = 0; scene < SCENE_COUNT; scene++) {
             if (shots[scene] != n) continue;
             read_picture(request.scale, picture);
             place(sheet, sheet_width, picture, width, height, scene);
         }
     }
-    error = write_png(temporary_output_fd(), sheet, sheet_width, sheet_height);
+    std::string error = write_png(temporary_output_fd(), sheet, sheet_width, sheet_height);
     return error.empty() ? "" : "cannot write " + std::string(request.out_path) + ": " + error;
 }

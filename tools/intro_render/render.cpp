@@ -5,56 +5,47 @@
 #include <bit>
 #include <cerrno>
 #include <cstring>
-#include <unistd.h>
 
 #include "intro_render.h"
+#include "module/byte_writer.h"
 #include "module/module.h"
 #include "player/player.h"
+#include "tools/progress/progress.h"
 
 namespace {
 
 constexpr uint16_t WAVE_FORMAT_IEEE_FLOAT = 3;
 
-void put_u16(uint8_t* at, uint16_t value)
-{
-    at[0] = static_cast<uint8_t>(value);
-    at[1] = static_cast<uint8_t>(value >> 8);
-}
-
-void put_u32(uint8_t* at, uint32_t value)
-{
-    put_u16(at, static_cast<uint16_t>(value));
-    put_u16(at + 2, static_cast<uint16_t>(value >> 16));
-}
-
 // RIFF header for IEEE float data: an 18-byte fmt chunk and the fact chunk that
 // non-PCM formats carry, then the data chunk's header (WAV_HEADER_BYTES in all).
-void wav_header(uint8_t header[WAV_HEADER_BYTES], uint32_t frames)
+std::vector<uint8_t> wav_header(uint32_t frames)
 {
+    std::vector<uint8_t> header(WAV_HEADER_BYTES);
     uint32_t data_bytes = frames * PLAYBACK_FRAME_BYTES;
-    std::memcpy(header, "RIFF", 4);
-    put_u32(header + 4, static_cast<uint32_t>(WAV_HEADER_BYTES - 8 + data_bytes));
-    std::memcpy(header + 8, "WAVEfmt ", 8);
-    put_u32(header + 16, 18);
-    put_u16(header + 20, WAVE_FORMAT_IEEE_FLOAT);
-    put_u16(header + 22, PLAYBACK_CHANNELS);
-    put_u32(header + 24, PLAYBACK_RATE);
-    put_u32(header + 28, PLAYBACK_RATE * PLAYBACK_FRAME_BYTES);
-    put_u16(header + 32, PLAYBACK_FRAME_BYTES);
-    put_u16(header + 34, 32);
-    put_u16(header + 36, 0);
-    std::memcpy(header + 38, "fact", 4);
-    put_u32(header + 42, 4);
-    put_u32(header + 46, frames);
-    std::memcpy(header + 50, "data", 4);
-    put_u32(header + 54, data_bytes);
+    std::memcpy(header.data(), "RIFF", 4);
+    put_u32le(header, 4, static_cast<uint32_t>(WAV_HEADER_BYTES - 8 + data_bytes));
+    std::memcpy(header.data() + 8, "WAVEfmt ", 8);
+    put_u32le(header, 16, 18);
+    put_u16le(header, 20, WAVE_FORMAT_IEEE_FLOAT);
+    put_u16le(header, 22, PLAYBACK_CHANNELS);
+    put_u32le(header, 24, PLAYBACK_RATE);
+    put_u32le(header, 28, PLAYBACK_RATE * PLAYBACK_FRAME_BYTES);
+    put_u16le(header, 32, PLAYBACK_FRAME_BYTES);
+    put_u16le(header, 34, 32);
+    put_u16le(header, 36, 0);
+    std::memcpy(header.data() + 38, "fact", 4);
+    put_u32le(header, 42, 4);
+    put_u32le(header, 46, frames);
+    std::memcpy(header.data() + 50, "data", 4);
+    put_u32le(header, 54, data_bytes);
+    return header;
 }
 
 struct Output {
     FILE* audio = nullptr;
     FILE* trace = nullptr;
     float frames[RENDER_BLOCK_FRAMES * PLAYBACK_CHANNELS];
-    uint8_t bytes[RENDER_BLOCK_FRAMES * PLAYBACK_FRAME_BYTES];
+    std::vector<uint8_t> bytes; // the frames little-endian, on a big-endian host
 };
 
 std::string write_error(const char* path)
@@ -68,12 +59,13 @@ bool write_frames(Output& out, size_t count)
     size_t bytes = count * PLAYBACK_FRAME_BYTES;
     if constexpr (std::endian::native == std::endian::little)
         return std::fwrite(out.frames, 1, bytes, out.audio) == bytes;
+    out.bytes.clear();
     for (size_t i = 0; i < count * PLAYBACK_CHANNELS; i++) {
         uint32_t bits;
         std::memcpy(&bits, &out.frames[i], 4);
-        put_u32(out.bytes + 4 * i, bits);
+        append_u32le(out.bytes, bits);
     }
-    return std::fwrite(out.bytes, 1, bytes, out.audio) == bytes;
+    return std::fwrite(out.bytes.data(), 1, bytes, out.audio) == bytes;
 }
 
 // One line per tick: where the song is, then each channel's pitch, volume, sample and
@@ -90,27 +82,6 @@ void trace_tick(const Player& p, uint64_t frame, FILE* trace)
                      channel.position, channel.step);
     }
     std::fputc('\n', trace);
-}
-
-// A bar on a terminal for renders of more than a second; silent when stderr is a file.
-struct Progress {
-    bool shown = false;
-    int percent = -1;
-};
-
-void show_progress(Progress& progress, uint64_t done, uint64_t total)
-{
-    if (!progress.shown) return;
-    int percent = static_cast<int>(done * 100 / total);
-    if (percent == progress.percent) return;
-    progress.percent = percent;
-    char bar[41];
-    int filled = percent * 40 / 100;
-    for (int i = 0; i < 40; i++)
-        bar[i] = i < filled ? '#' : '.';
-    bar[40] = 0;
-    std::fprintf(stderr, "\rintro-render: [%s] %3d%%", bar, percent);
-    if (done == total) std::fputc('\n', stderr);
 }
 
 // Renders the next count frames into out.frames. With a trace, the frames between two ticks
@@ -140,8 +111,8 @@ void render_block(Player& player, Output& out, uint64_t first, uint32_t count)
 
 std::string render_song(Player& player, const RenderRequest& request, Output& out)
 {
-    Progress progress;
-    progress.shown = request.frames > PLAYBACK_RATE && isatty(fileno(stderr));
+    // A bar only for renders of more than a second.
+    ProgressLine progress = {"intro-render", request.frames > PLAYBACK_RATE};
     for (uint64_t done = 0; done < request.frames;) {
         show_progress(progress, done, request.frames);
         uint32_t count =
@@ -160,9 +131,8 @@ std::string open_outputs(const RenderRequest& request, Output& out)
         out.audio = std::fopen(request.out_path, "wb");
         if (out.audio == nullptr) return write_error(request.out_path);
         if (request.out_is_wav) {
-            uint8_t header[WAV_HEADER_BYTES];
-            wav_header(header, static_cast<uint32_t>(request.frames));
-            if (std::fwrite(header, 1, sizeof header, out.audio) != sizeof header)
+            std::vector<uint8_t> header = wav_header(static_cast<uint32_t>(request.frames));
+            if (std::fwrite(header.data(), 1, header.size(), out.audio) != header.size())
                 return write_error(request.out_path);
         }
     }
