@@ -1,5 +1,5 @@
 // Engine-internal steps shared by the player's source files: the scheduler, note handling,
-// effect dispatch, channel operations, instrument processing and the per-tick mixer update.
+// effect dispatch, channel operations, instrument processing, the channel output and the mixer.
 #pragma once
 
 #include <cstdint>

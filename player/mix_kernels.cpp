@@ -25,15 +25,18 @@ bool runs_here(MixKernelSet set)
 MixKernels kernels_of(MixKernelSet set)
 {
     MixKernels kernels = portable_mix_kernels();
+    switch (set) {
 #if defined(__x86_64__)
-    if (set == KERNELS_AVX2) use_avx2_kernels(kernels);
+    case KERNELS_AVX2: use_avx2_kernels(kernels); break;
 #endif
 #if defined(__aarch64__)
-    if (set == KERNELS_NEON) use_neon_kernels(kernels);
+    case KERNELS_NEON: use_neon_kernels(kernels); break;
 #endif
 #if defined(__wasm_simd128__)
-    if (set == KERNELS_WASM128) use_wasm128_kernels(kernels);
+    case KERNELS_WASM128: use_wasm128_kernels(kernels); break;
 #endif
+    default: break;
+    }
     return kernels;
 }
 
@@ -51,7 +54,8 @@ MixKernels kernels_of(MixKernelSet set)
 //                                                      interleave; no window
 MixKernelSet best_kernel_set()
 {
-    for (MixKernelSet set : {KERNELS_AVX2, KERNELS_NEON, KERNELS_WASM128})
+    constexpr MixKernelSet BEST_FIRST[] = {KERNELS_AVX2, KERNELS_NEON, KERNELS_WASM128};
+    for (MixKernelSet set : BEST_FIRST)
         if (runs_here(set)) return set;
     return KERNELS_PORTABLE;
 }
