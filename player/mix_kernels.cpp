@@ -82,5 +82,5 @@ const char* kernel_set_name(MixKernelSet set)
 
 bool kernel_set_has_window(MixKernelSet set)
 {
-    return kernels_of(set).read[READ_WINDOW] != nullptr;
+    return kernels_of(set).read_window != nullptr;
 }

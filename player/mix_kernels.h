@@ -67,8 +67,12 @@ using AddKernel = void (*)(MixBlock& block, uint32_t row, uint32_t from, uint32_
 using InterleaveKernel = void (*)(const MixBlock& block, float* __restrict out, uint32_t count);
 
 struct MixKernels {
-    ReadKernel read[READ_PATH_COUNT]; // READ_WINDOW null in a set without a window kernel
-    uint32_t widest_window;           // the window kernel's widest window, in sample frames
+    // One field a path, so that each has a call of its own whose target never changes.
+    ReadKernel read_checked;
+    ReadKernel read_window; // null in a set without a window kernel
+    ReadKernel read_spread;
+    ReadKernel read_gather;
+    uint32_t widest_window; // the window kernel's widest window, in sample frames
     AddKernel start_one;
     AddKernel add_one;
     AddKernel start_two; // two channels, both covering the frames

@@ -41,7 +41,7 @@ AVX2 void interleave_avx2(const MixBlock& block, float* __restrict out, uint32_t
 
 void use_avx2_kernels(MixKernels& kernels)
 {
-    kernels.read[READ_WINDOW] = read_window_avx2;
+    kernels.read_window = read_window_avx2;
     kernels.widest_window = 16;
     kernels.start_one = add_avx2<true, 1>;
     kernels.add_one = add_avx2<false, 1>;

@@ -28,7 +28,7 @@ void read_window_neon(const int16_t* data, uint32_t, const RunRead& run, int32_t
 
 void use_neon_kernels(MixKernels& kernels)
 {
-    kernels.read[READ_WINDOW] = read_window_neon;
+    kernels.read_window = read_window_neon;
     kernels.widest_window = 8;
 }
 

@@ -61,10 +61,10 @@ void interleave_portable(const MixBlock& block, float* __restrict out, uint32_t 
 MixKernels portable_mix_kernels()
 {
     MixKernels kernels{};
-    kernels.read[READ_CHECKED] = read_checked_portable;
-    kernels.read[READ_WINDOW] = nullptr;
-    kernels.read[READ_SPREAD] = read_spread_portable;
-    kernels.read[READ_GATHER] = read_gather_portable;
+    kernels.read_checked = read_checked_portable;
+    kernels.read_window = nullptr;
+    kernels.read_spread = read_spread_portable;
+    kernels.read_gather = read_gather_portable;
     kernels.widest_window = 0;
     kernels.start_one = add_portable<true, 1>;
     kernels.add_one = add_portable<false, 1>;

@@ -81,7 +81,7 @@ void interleave_wasm128(const MixBlock& block, float* __restrict out, uint32_t c
 
 void use_wasm128_kernels(MixKernels& kernels)
 {
-    kernels.read[READ_SPREAD] = read_spread_wasm128;
+    kernels.read_spread = read_spread_wasm128;
     kernels.start_one = add_wasm128<true, 1>;
     kernels.add_one = add_wasm128<false, 1>;
     kernels.start_two = add_wasm128<true, 2>;

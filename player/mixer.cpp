@@ -181,7 +181,7 @@ bool windows_fit(const Player& player, const MixKernels& kernels, const RunRead&
 ReadPath read_path(const Player& player, const MixKernels& kernels, const RunRead& run)
 {
     if (run.highest >= player.sample_data_length) return READ_CHECKED;
-    if (kernels.read[READ_WINDOW] != nullptr && run.step >= WINDOW_SMALLEST_STEP &&
+    if (kernels.read_window != nullptr && run.step >= WINDOW_SMALLEST_STEP &&
         run.step <= WINDOW_LARGEST_STEP && windows_fit(player, kernels, run))
         return READ_WINDOW;
     if (run.step >= SPREAD_SMALLEST_STEP && run.step <= SPREAD_LARGEST_STEP) return READ_SPREAD;
@@ -196,7 +196,14 @@ void read_run(const Player& player, const MixKernels& kernels, Channel& channel,
     const ReadPath path = read_path(player, kernels, read);
     std::atomic<uint64_t>& runs = runs_on_path[path];
     runs.store(runs.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
-    kernels.read[path](player.sample_data, player.sample_data_length, read, values);
+    const int16_t* data = player.sample_data;
+    const uint32_t length = player.sample_data_length;
+    switch (path) {
+    case READ_CHECKED: kernels.read_checked(data, length, read, values); break;
+    case READ_WINDOW: kernels.read_window(data, length, read, values); break;
+    case READ_SPREAD: kernels.read_spread(data, length, read, values); break;
+    case READ_GATHER: kernels.read_gather(data, length, read, values); break;
+    }
     // Modular 20.12, as frame by frame; no position within the run wraps.
     channel.position += static_cast<uint32_t>(static_cast<uint64_t>(run.count) * channel.step);
 }
@@ -235,7 +242,10 @@ struct Sums {
         gains[row] = channel_gains;
         if (waiting && read == count) {
             // Both cover the block: one pass adds the waiting channel, then this one.
-            (summed == 0 ? kernels.start_two : kernels.add_two)(block, 0, 0, count, gains);
+            if (summed == 0)
+                kernels.start_two(block, 0, 0, count, gains);
+            else
+                kernels.add_two(block, 0, 0, count, gains);
             summed = count;
             waiting = false;
             return;
@@ -255,7 +265,10 @@ struct Sums {
     void flush()
     {
         if (!waiting) return;
-        (summed == 0 ? kernels.start_one : kernels.add_one)(block, 0, 0, count, gains);
+        if (summed == 0)
+            kernels.start_one(block, 0, 0, count, gains);
+        else
+            kernels.add_one(block, 0, 0, count, gains);
         summed = count;
         waiting = false;
     }
@@ -305,7 +318,7 @@ void mix_frame(Player& player, float frame[2])
 
 void mix_frames(Player& player, float* out, uint32_t count)
 {
-    const MixKernels& kernels = mix_kernels;
+    const MixKernels kernels = mix_kernels; // one copy for the block, kept at hand
     MixBlock block;
     Sums sums{kernels, block, count};
     const bool row_sounding = row_sounds(player);
@@ -325,6 +338,11 @@ void mix_frames(Player& player, float* out, uint32_t count)
                         channel.right_gain * QUARTER_SAMPLE_SCALE});
     }
     sums.flush();
+    if (sums.summed == 0) {
+        // No channel sounds: every frame is (+0, +0).
+        std::fill(out, out + 2 * size_t{count}, 0.0f);
+        return;
+    }
     // Frames that no channel reaches.
     std::fill(block.left + sums.summed, block.left + count, 0.0f);
     std::fill(block.right + sums.summed, block.right + count, 0.0f);
