@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <atomic>
 #include <cstddef>
-#include <cstring>
 
 #include "internal.h"
 #include "mix_kernels.h"
@@ -116,11 +115,11 @@ void skip_frames(Channel& channel, const Sample& sample, uint32_t count)
 // ---- Which path reads a run ----
 // Steps in 4096ths of a sample frame.
 // The window serves steps from this one up: below it each sample frame is read four times
-// or more, which spread_run does better.
+// or more, which the spread kernels do better.
 constexpr uint32_t WINDOW_SMALLEST_STEP = 1025;
 // Below one frame, n output frames read at most n sample frames, which a window then holds.
 constexpr uint32_t WINDOW_LARGEST_STEP = POSITION_UNIT - 1;
-// spread_run writes at most 4096 / step + 4 copies of a sample frame: from this step up they
+// The spread kernels write at most 4096 / step + 4 copies of a sample frame: from this step up they
 // fit in SPREAD_SLACK.
 constexpr uint32_t SPREAD_SMALLEST_STEP = POSITION_UNIT / (SPREAD_SLACK - 3) + 1;
 static_assert(POSITION_UNIT / SPREAD_SMALLEST_STEP + 4 <= SPREAD_SLACK);
@@ -129,7 +128,7 @@ static_assert(POSITION_UNIT / (SPREAD_SMALLEST_STEP - 1) + 4 > SPREAD_SLACK);
 static_assert((POSITION_UNIT / SPREAD_SMALLEST_STEP + 4) / 4 <= SPREAD_MOST_GROUPS);
 // Half a frame: up to here each sample frame lies under two output frames or more.
 constexpr uint32_t SPREAD_LARGEST_STEP = POSITION_UNIT / 2;
-// spread_run's quotients are exact for numerators below 2^23.
+// The spread kernels' quotients are exact for numerators below 2^23.
 static_assert(uint64_t{MIX_BLOCK_FRAMES} * SPREAD_LARGEST_STEP + 2 * POSITION_UNIT < (1u << 23));
 // The window's 16-bit lane offsets, up to 15 steps and a fraction, do not wrap.
 static_assert(15 * WINDOW_LARGEST_STEP + POSITION_FRACTION_MASK < (1u << 16));
@@ -140,6 +139,7 @@ static_assert(15 * WINDOW_LARGEST_STEP + POSITION_FRACTION_MASK < (1u << 16));
 std::atomic<uint64_t> runs_on_path[READ_PATH_COUNT];
 static_assert(std::atomic<uint64_t>::is_always_lock_free);
 
+// Where a run of the channel's sample lies in sample_data and which way it walks it.
 RunRead run_read(const Channel& channel, const Sample& sample, Run run)
 {
     RunRead read{};
