@@ -1,11 +1,12 @@
 // Speed of the renderers with every channel on a looping sample: render_frame frame by frame,
-// and render_frames in blocks, with the channels playing or silent. channel_frame_time is the
-// time one channel takes for one output frame.
+// and render_frames in blocks, with the channels playing or silent and with each set of the
+// mixer's kernels. channel_frame_time is the time one channel takes for one output frame.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
 
 #include "module/module.h"
+#include "player/internal.h"
 #include "player/player.h"
 
 namespace {
@@ -82,12 +83,10 @@ void render_frame_playing(benchmark::State& state)
     free_player(player);
 }
 
-// Arguments: channels, first note, global volume (0: every channel silent).
-void render_frames_blocks(benchmark::State& state)
+void render_blocks(benchmark::State& state, uint8_t channels, uint8_t first_note,
+                   uint8_t global_volume)
 {
-    const auto channels = static_cast<uint8_t>(state.range(0));
-    Player* player = looping_song(channels, static_cast<uint8_t>(state.range(1)),
-                                  static_cast<uint8_t>(state.range(2)));
+    Player* player = looping_song(channels, first_note, global_volume);
     if (player == nullptr) {
         state.SkipWithError("allocation failed");
         return;
@@ -101,6 +100,26 @@ void render_frames_blocks(benchmark::State& state)
     free_player(player);
 }
 
+// Arguments: channels, first note, global volume (0: every channel silent).
+void render_frames_blocks(benchmark::State& state)
+{
+    render_blocks(state, static_cast<uint8_t>(state.range(0)), static_cast<uint8_t>(state.range(1)),
+                  static_cast<uint8_t>(state.range(2)));
+}
+
+// Arguments: the mixer's kernel set (portable 0, avx2 1, neon 2, wasm128 3), channels, first
+// note: render_frames_blocks with each instruction set's kernels that run here.
+void render_frames_kernels(benchmark::State& state)
+{
+    if (!use_kernel_set(static_cast<MixKernelSet>(state.range(0)))) {
+        state.SkipWithError("these kernels are not in this build or do not run here");
+        return;
+    }
+    render_blocks(state, static_cast<uint8_t>(state.range(1)), static_cast<uint8_t>(state.range(2)),
+                  64);
+    use_kernel_set(best_kernel_set());
+}
+
 } // namespace
 
 // Notes from 30 read the sample at 0.3 to 1.1 frames per output frame, from 61 at 2 to 7.
@@ -112,4 +131,9 @@ BENCHMARK(render_frames_blocks)
     ->Args({32, 61, 64})
     ->Args({4, 30, 0})
     ->Args({32, 30, 0});
+BENCHMARK(render_frames_kernels)
+    ->ArgNames({"set", "channels", "note"})
+    ->ArgsProduct({{KERNELS_PORTABLE, KERNELS_AVX2, KERNELS_NEON, KERNELS_WASM128},
+                   {32},
+                   {30, 61}});
 BENCHMARK_MAIN();

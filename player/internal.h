@@ -1,5 +1,5 @@
 // Engine-internal steps shared by the player's source files: the scheduler, note handling,
-// effect dispatch, channel operations, instrument processing and the per-tick mixer update.
+// effect dispatch, channel operations, instrument processing, the channel output and the mixer.
 #pragma once
 
 #include <cstdint>
@@ -78,9 +78,12 @@ int8_t waveform(Player& player, uint8_t control, uint8_t phase);
 uint8_t envelope_value(const Channel& channel, const Envelope& envelope, uint16_t& position);
 void instrument_tick(Player& player, Channel& channel);
 
-// Mixer (mixer.cpp): once per tick, and per block of frames that falls between two ticks.
-constexpr uint32_t MIX_BLOCK_FRAMES = 1024;
+// Channel output (channel_output.cpp): once per tick, a channel's pitch and levels become
+// its step and gains.
 void update_channel_output(const Player& player, Channel& channel);
+
+// Mixer (mixer.cpp): per block of frames that falls between two ticks.
+constexpr uint32_t MIX_BLOCK_FRAMES = 1024;
 // Writes count (at most MIX_BLOCK_FRAMES) interleaved stereo frames, the bits that count
 // calls of mix_frame on cleared frames give, as long as no tick falls due among them.
 void mix_frames(Player& player, float* out, uint32_t count);
@@ -88,7 +91,8 @@ void mix_frames(Player& player, float* out, uint32_t count);
 // serves which step.
 enum ReadPath : uint8_t {
     READ_CHECKED, // each index checked against the end of sample_data
-    READ_WINDOW,  // wide kernels only: sample frames loaded as a vector, then shuffled
+    READ_WINDOW,  // kernel sets with a window kernel only: sample frames loaded as a vector,
+                  // then shuffled
     READ_SPREAD,  // each sample frame read once and copied to the output frames under it
     READ_GATHER,  // one load an output frame
 };
@@ -96,6 +100,20 @@ constexpr uint32_t READ_PATH_COUNT = READ_GATHER + 1;
 // How many runs mix_frames has read on a path since the program started, for tests that mix
 // on one thread (two mixing at once may lose counts).
 uint64_t runs_read(ReadPath path);
-// Whether mix_frames uses the wide kernels where the machine has them (the default there);
-// tests turn them off to check the portable ones as well. Returns whether they are in use.
-bool set_wide_mixing(bool on);
+
+// The instruction sets mix_frames has kernels for (mix_kernels.cpp: best_kernel_set says
+// where each runs, and which kernels each has of its own).
+enum MixKernelSet : uint8_t {
+    KERNELS_PORTABLE,
+    KERNELS_AVX2,
+    KERNELS_NEON,
+    KERNELS_WASM128,
+};
+constexpr uint32_t KERNEL_SET_COUNT = KERNELS_WASM128 + 1;
+// The best set this machine runs: the one in use from start-up on.
+MixKernelSet best_kernel_set();
+const char* kernel_set_name(MixKernelSet set);
+bool kernel_set_has_window(MixKernelSet set);
+// Puts a set's kernels in use for mix_frames, where this build and machine run them, so that
+// tests can check each set against the portable one. Returns whether it did.
+bool use_kernel_set(MixKernelSet set);

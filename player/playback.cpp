@@ -10,6 +10,9 @@ const PatternSlot EMPTY_SLOT = {};
 
 namespace {
 
+// What a header's speed or tempo of 0 plays at: no tick can last for ever, and a row needs
+// ticks enough for its effects.
+constexpr uint8_t DEFAULT_SPEED = 6;
 constexpr uint8_t DEFAULT_BPM = 125;
 
 // Ticks last 2.5 / bpm seconds; a header may carry bpm 0, which plays at the default tempo.
@@ -153,7 +156,8 @@ void start_playback(Player& player)
     player.delay_passes = 0;
     player.pattern_delay = 0;
     player.global_volume = player.initial_global_volume;
-    player.speed = player.initial_speed;
+    // Effects cannot set speed 0 (the loaders turn it into a jump), but a header can.
+    player.speed = player.initial_speed != 0 ? player.initial_speed : DEFAULT_SPEED;
     player.bpm = player.initial_bpm;
     player.break_pending = 0;
     player.jump_pending = 0;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <random>
 #include <string>
 #include <vector>
@@ -140,17 +141,28 @@ const std::vector<uint32_t> SOME_LENGTHS = {1, 2, 5, 8, 13, 100, 1023, 1024, 102
 
 } // namespace
 
-// The tests below run the wide kernels only where the machine has them; there they are also
-// what mixing starts with (this test comes first, before any other picks the kernels).
-TEST(PlayerMixer, WideKernelsAreInUseWhereTheMachineHasThem)
+// The tests below run every set of kernels this build and machine run, each against the
+// frame mixer and so against the portable kernels too; this one says which those are, and
+// checks that mixing starts with the best of them.
+TEST(PlayerMixer, KernelSetsRunHereAreTestedAndTheBestIsInUse)
 {
     PlayerPtr player = mix_player({{.length = 1000, .step = 2000}});
     float out[2 * 16];
     const ReadPathRuns runs;
     mix_frames(*player, out, 16);
-    if (!set_wide_mixing(true))
-        GTEST_SKIP() << "the wide mixer kernels were not run: this machine lacks AVX2";
-    EXPECT_EQ(runs.since(READ_WINDOW), 1u);
+    EXPECT_EQ(runs.since(READ_WINDOW), kernel_set_has_window(best_kernel_set()) ? 1u : 0u);
+
+    std::string tested;
+    std::string not_here;
+    for (uint32_t s = 0; s < KERNEL_SET_COUNT; ++s) {
+        const auto set = static_cast<MixKernelSet>(s);
+        std::string& list = use_kernel_set(set) ? tested : not_here;
+        list += std::string(list.empty() ? "" : ", ") + kernel_set_name(set);
+    }
+    use_kernel_set(best_kernel_set());
+    std::printf("[ kernels  ] tested: %s; not in this build or on this machine: %s\n",
+                tested.c_str(), not_here.c_str());
+    if (tested == "portable") GTEST_SKIP() << "only the portable mixer kernels run here";
 }
 
 // Every way a channel can read, move and fold, as blocks cut it at any point.
@@ -288,8 +300,8 @@ TEST(PlayerMixer, EachStepIsReadOnItsPath)
     struct Case {
         const char* name;
         ChannelSetup setup;
-        ReadPath wide;
-        ReadPath portable;
+        ReadPath with_window; // in a set with a window kernel
+        ReadPath without;
     };
     auto far = [](uint32_t step) { return ChannelSetup{.length = LONG, .step = step}; };
     // Sixteen frames of these steps end too near the end of sample_data for a window.
@@ -338,7 +350,7 @@ TEST(PlayerMixer, EachStepIsReadOnItsPath)
             float out[2 * 16];
             const ReadPathRuns runs;
             mix_frames(*player, out, 16);
-            const ReadPath expected = kernels.wide ? c.wide : c.portable;
+            const ReadPath expected = kernels.has_window ? c.with_window : c.without;
             for (uint32_t p = 0; p < READ_PATH_COUNT; ++p) {
                 const auto path = static_cast<ReadPath>(p);
                 EXPECT_EQ(runs.since(path), path == expected ? 1u : 0u)

@@ -90,6 +90,31 @@ TEST(PlayerTiming, TicksFallWhereTheirLengthsAddUp)
     }
 }
 
+// A header's speed is the ticks a row lasts; speed 0 plays at the default speed.
+TEST(PlayerTiming, HeaderSpeedIsTheTicksARowLastsAndZeroPlaysAsSix)
+{
+    struct Case {
+        uint8_t header_speed;
+        int ticks_per_row;
+    };
+    const Case cases[] = {{1, 1}, {6, 6}, {31, 31}, {0, 6}};
+    for (const Case& c : cases) {
+        PlayerPtr player = build_player({});
+        player->initial_speed = c.header_speed;
+        start_playback(*player);
+        // The ticks that read rows 0, 1 and 2.
+        std::vector<int> reading_ticks;
+        for (int tick = 0; reading_ticks.size() < 3 && tick < 200; ++tick) {
+            run_tick(*player);
+            if (played_row(*player) == static_cast<int>(reading_ticks.size()))
+                reading_ticks.push_back(tick);
+        }
+        const int t = c.ticks_per_row;
+        EXPECT_EQ(reading_ticks, (std::vector<int>{0, t, 2 * t}))
+            << "speed " << int(c.header_speed);
+    }
+}
+
 TEST(PlayerTiming, PatternsFollowTheOrderTableAndTheSongLoopsToTheRestartPosition)
 {
     PlayerPtr player = fast_song({.pattern_rows = {2, 3}, .song_length = 3});

@@ -129,7 +129,7 @@ void expect_every_read_path(const ReadPathRuns& runs, const MixerKernels& kernel
         const auto path = static_cast<ReadPath>(p);
         const bool left_out =
             std::find(unreached.begin(), unreached.end(), path) != unreached.end();
-        if (left_out || (path == READ_WINDOW && !kernels.wide))
+        if (left_out || (path == READ_WINDOW && !kernels.has_window))
             EXPECT_EQ(runs.since(path), 0u) << kernels.name << ": " << read_path_name(path);
         else
             EXPECT_GT(runs.since(path), 0u) << kernels.name << ": " << read_path_name(path);

@@ -45,24 +45,27 @@ int played_row(const Player& player, uint8_t channel = 0);
 // Runs n ticks directly, without the frame clock.
 void run_ticks(Player& player, int n);
 
-// One build of the block mixer's kernels.
+// One instruction set's kernels of the block mixer.
 struct MixerKernels {
     std::string name;
-    bool wide;
+    MixKernelSet set;
+    bool has_window;
 };
 
-// Both builds of the block mixer's kernels, the wide ones first where the machine has them:
-// calls f(kernels) with each in use, and leaves the default (wide where there are) in force.
-// Where the machine has no wide kernels, PlayerMixer.WideKernelsAreInUseWhereTheMachineHasThem
-// says so.
+// Every set of block-mixer kernels that this build and machine run, the portable one last:
+// calls f(kernels) with each in use, and leaves the best set in force again.
+// PlayerMixer.KernelSetsRunHereAreTestedAndTheBestIsInUse says which sets run.
 template <typename F> void for_each_mixer_kernels(F f)
 {
     struct Restore {
-        ~Restore() { set_wide_mixing(true); }
+        ~Restore() { use_kernel_set(best_kernel_set()); }
     } restore;
-    if (set_wide_mixing(true)) f(MixerKernels{"wide kernels", true});
-    set_wide_mixing(false);
-    f(MixerKernels{"portable kernels", false});
+    for (uint32_t s = KERNEL_SET_COUNT; s-- > 0;) {
+        const auto set = static_cast<MixKernelSet>(s);
+        if (use_kernel_set(set))
+            f(MixerKernels{std::string(kernel_set_name(set)) + " kernels", set,
+                           kernel_set_has_window(set)});
+    }
 }
 
 // The runs the block mixer has read on each path since this was made.
@@ -76,6 +79,6 @@ struct ReadPathRuns {
 const char* read_path_name(ReadPath path);
 
 // Expects that since `runs` was made the kernels read runs on every path they have but those
-// named in `unreached`, and none on those: the portable kernels have no window.
+// named in `unreached`, and none on those: sets without a window kernel read no window.
 void expect_every_read_path(const ReadPathRuns& runs, const MixerKernels& kernels,
                             std::initializer_list<ReadPath> unreached = {});
