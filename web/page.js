@@ -239,6 +239,7 @@ const intro_page = (() => {
         stats.loaded_ms = performance.now();
         enlarge();
         say(touch ? TAP_LINE : START_LINE);
+        document.body.classList.toggle('touch', touch);
         if (touch) show_controls(false);
         document.addEventListener('keydown', on_key);
         element('screen').addEventListener('pointerdown', (event) => {

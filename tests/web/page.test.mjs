@@ -9,11 +9,12 @@
 import assert from 'node:assert/strict';
 import {after, before, describe, test} from 'node:test';
 
-import {count_lit_pixels, launch, missing, open_page, page_url, serve_page} from './lib.mjs';
+import {BROWSER, count_lit_pixels, launch, missing, open_page, page_url, serve_page} from './lib.mjs';
 
 const TITLE = 'Calvorna - Orbalith Factory Image #2';
 const START = /^Click or press Space to start/;
 const ENDED = 'The intro has ended. Click or press Space to watch it again.';
+const TAP_ENDED = 'The intro has ended. Tap to watch it again.';
 
 const absent = missing();
 let browser = null;
@@ -224,4 +225,39 @@ describe('the keys and the canvas size', {skip: absent ? `no ${absent}` : false}
         await page.close();
         assert.deepEqual(printed, []);
     });
+});
+
+describe('on a phone', {skip: absent ? `no ${absent}` : BROWSER === 'firefox' ? 'Chromium emulates phones' : false}, () => {
+    const box_of = (page, selector) =>
+        page.$eval(selector, (e) => e.getBoundingClientRect().toJSON());
+    const overlap = (a, b) => a.width > 0 && a.height > 0 && a.left < b.right &&
+                              b.left < a.right && a.top < b.bottom && b.top < a.bottom;
+
+    for (const [held, width, height] of [['upright', 390, 844], ['sideways', 844, 390]]) {
+        test(`held ${held}, a tap starts it and the controls leave the picture free`, async () => {
+            const {page, printed} = await open_page(browser, page_url(), {
+                width, height, deviceScaleFactor: 3, isMobile: true, hasTouch: true,
+                isLandscape: width > height,
+            });
+            assert.equal(await line(page), 'Tap to start');
+            const picture = await box_of(page, '#picture');
+            const full_screen = await box_of(page, '#full-screen');
+            assert.ok(full_screen.width > 0, 'no full-screen control');
+            assert.ok(!overlap(await box_of(page, '#line'), picture), 'the hint covers the picture');
+            assert.ok(!overlap(full_screen, picture), 'the control covers the picture');
+
+            await page.touchscreen.tap(picture.x + picture.width / 2, picture.y + picture.height / 2);
+            await page.waitForFunction(() => intro_page.state === 'running', {timeout: 10000});
+            // A tap on the running picture offers the end, beside the picture.
+            await page.touchscreen.tap(picture.x + picture.width / 2, picture.y + picture.height / 2);
+            const end = await box_of(page, '#end');
+            assert.ok(end.width > 0, 'no end control');
+            assert.ok(!overlap(end, picture), 'the end control covers the picture');
+            await page.touchscreen.tap(end.x + end.width / 2, end.y + end.height / 2);
+            await page.waitForFunction(() => intro_page.state === 'ended', {timeout: 5000});
+            assert.equal(await line(page), TAP_ENDED);
+            await page.close();
+            assert.deepEqual(printed, []);
+        });
+    }
 });
