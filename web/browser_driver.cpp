@@ -141,9 +141,6 @@ EMSCRIPTEN_KEEPALIVE int web_start_up(int offline)
     attributes.depth = EM_TRUE;
     attributes.stencil = EM_FALSE;
     attributes.majorVersion = 1;
-    // Full screen enlarges the still shown before the start from the canvas, long after it
-    // was drawn.
-    attributes.preserveDrawingBuffer = EM_TRUE;
     const EMSCRIPTEN_WEBGL_CONTEXT_HANDLE context =
         emscripten_webgl_create_context("#picture", &attributes);
     if (context <= 0 || emscripten_webgl_make_context_current(context) != EMSCRIPTEN_RESULT_SUCCESS)

@@ -25,6 +25,7 @@ const intro_page = (() => {
     let sound_ready = null;  // resolves once the music is ready to play, to whether it is
     let music_asked = false;
     let enlarged = null;  // the 2D canvas that full screen's remainder is smoothed from
+    let still = null;     // a copy of the still shown before the start, for enlarging it later
     let controls_timer = null;
 
     // What the tests read: per-frame times and when the page got where.
@@ -89,12 +90,14 @@ const intro_page = (() => {
         element('screen').style.setProperty('--bar', `${left / ratio}px`);
     }
 
-    // The picture just drawn, enlarged by the whole factor without smoothing.
+    // The picture just drawn, enlarged by the whole factor without smoothing. WebGL keeps a
+    // picture only until it is shown: the still before the start is enlarged from its copy.
     function enlarge() {
         if (enlarged === null) return;
         const context = enlarged.getContext('2d');
         context.imageSmoothingEnabled = false;
-        context.drawImage(element('picture'), 0, 0, enlarged.width, enlarged.height);
+        const source = state === 'waiting' && still !== null ? still : element('picture');
+        context.drawImage(source, 0, 0, enlarged.width, enlarged.height);
     }
 
     function toggle_full_screen() {
@@ -216,7 +219,10 @@ const intro_page = (() => {
         fit();
         window.addEventListener('resize', fit);
         document.addEventListener('fullscreenchange', fit);
-        await new Promise((resolve) => requestAnimationFrame(() => setTimeout(resolve, 0)));
+        // The second frame callback comes after the first frame has been painted.
+        await new Promise(
+            (resolve) =>
+                requestAnimationFrame(() => requestAnimationFrame(() => setTimeout(resolve, 0))));
         try {
             const code = document.createElement('script');
             code.textContent = element('intro-script').textContent;
@@ -234,6 +240,10 @@ const intro_page = (() => {
             say('');
             return;
         }
+        still = document.createElement('canvas');
+        still.width = WIDTH;
+        still.height = HEIGHT;
+        still.getContext('2d').drawImage(element('picture'), 0, 0);
         sound_ready = intro_sound.prepare(intro, options);
         state = 'waiting';
         stats.loaded_ms = performance.now();

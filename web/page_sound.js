@@ -277,6 +277,11 @@ const intro_sound = (() => {
     async function fetch_stats() {
         if (audio !== null && audio.playbackStats)
             stats.underruns = audio.playbackStats.underrunEvents;
+        // When the music's first frame was heard, on the page's clock.
+        if (audio !== null && music_start !== null) {
+            const now = performance.now();
+            stats.music_heard_ms = now - 1000 * (heard_time(now) - music_start);
+        }
         if (path !== null) await path.fetch_stats();
         return stats;
     }

@@ -7,9 +7,12 @@
 // again from the first frame; on a phone, taps and controls that leave the picture free; and
 // nothing printed.
 import assert from 'node:assert/strict';
+
+import {readFileSync} from 'node:fs';
 import {after, before, describe, test} from 'node:test';
 
-import {BROWSER, count_lit_pixels, launch, missing, open_page, page_url, serve_page} from './lib.mjs';
+import {BROWSER, PAGE, count_lit_pixels, launch, missing, open_page, page_url,
+        serve_page} from './lib.mjs';
 
 const TITLE = 'Calvorna - Orbalith Factory Image #2';
 const START = /^Click or press Space to start/;
@@ -83,14 +86,10 @@ for (const [where, url] of [['from disk', () => page_url()], ['over HTTP', () =>
 }
 
 describe('the keys and the canvas size', {skip: absent ? `no ${absent}` : false}, () => {
-    test('the file itself holds the title and an icon', async () => {
-        const page = await browser.newPage();
-        await page.setJavaScriptEnabled(false);
-        await page.goto(page_url());
-        assert.equal(await page.title(), TITLE);
-        const icon = await page.$eval('link[rel=icon]', (e) => e.href);
-        assert.match(icon, /^data:image\/png;base64,/);
-        await page.close();
+    test('the file itself holds the title and an icon, before any script', () => {
+        const head = readFileSync(PAGE, 'utf8').split('<script')[0];
+        assert.ok(head.includes(`<title>${TITLE}</title>`), 'no title in the file');
+        assert.match(head, /<link rel="icon" type="image\/png" href="data:image\/png;base64,/);
     });
 
     test('only a click, Space or Enter start the intro', async () => {
@@ -183,10 +182,12 @@ describe('the keys and the canvas size', {skip: absent ? `no ${absent}` : false}
                                    {timeout: 5000}).catch(() => {});
         const [width, height] = await canvas_size(page);
         const screen = await page.evaluate(() => [innerWidth, innerHeight]);
-        // The height filled at 4:3, from a canvas enlarged by the whole factor that fits.
+        // The height filled at 4:3 (the width, on a narrower screen), from a canvas enlarged by
+        // the whole factor that fits.
+        const filled = Math.min(screen[1], (screen[0] * 3) / 4);
         assert.ok(Math.abs(width * 3 - height * 4) < 2, `${width} x ${height} is not 4:3`);
-        assert.ok(Math.abs(height - screen[1]) < 1, `${width} x ${height} does not fill ${screen}`);
-        const whole = Math.floor(screen[1] / 768);
+        assert.ok(Math.abs(height - filled) < 1, `${width} x ${height} does not fill ${screen}`);
+        const whole = Math.floor(filled / 768);
         assert.deepEqual(await page.$eval('#enlarged', (e) => [e.width, e.height]),
                          [1024 * whole, 768 * whole]);
         await page.keyboard.press('F11');
