@@ -15,7 +15,6 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
-#include <cstring>
 
 #include "assets/release.h"
 #include "fixed_function.h"
@@ -26,8 +25,8 @@ std::atomic<Player*> active_player{nullptr};
 
 namespace {
 
-// Frames of sound rendered at a time: the blocks the page asks Web Audio for when it plays
-// the music from here, and the steps of the offline music.
+// The most frames of sound rendered at a time: the pieces the page renders when it plays the
+// music from here, and the steps of the offline music.
 constexpr uint32_t AUDIO_BLOCK_FRAMES = RENDER_BLOCK_FRAMES;
 constexpr uint32_t OFFLINE_FPS = 60;
 // The still shown until the viewer starts the intro: its first scene, the welcome page typed
@@ -208,11 +207,6 @@ EMSCRIPTEN_KEEPALIVE float* web_render_audio(uint32_t frames)
 EMSCRIPTEN_KEEPALIVE uint32_t web_music_order_position()
 {
     return intro.music != nullptr ? load_order_position(*intro.music) : 0;
-}
-
-EMSCRIPTEN_KEEPALIVE uint32_t web_audio_block_frames()
-{
-    return AUDIO_BLOCK_FRAMES;
 }
 
 // Waits until the GL work of the frame just composed is done, for the page's measurements:
