@@ -1,13 +1,17 @@
 // page-head: writes what the page's <head> says of the release before any script runs: its
-// title, and an icon made from its logo (the square of the logo's height from its first lit
-// column, as an inline PNG). Built for node at build time:
+// title, and an icon made from its logo (its first letter, the lit columns up to the first
+// unlit one, centred in a square of the lit rows' height on a clear ground, as an inline
+// PNG). Built for node at
+// build time:
 //     node page_head.js OUTPUT
 #include <stb/stb_image.h>
 #include <stb/stb_image_write.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "assets/release.h"
 
@@ -73,11 +77,28 @@ std::string icon_png()
             }
     std::string png;
     if (bottom >= 0) {
-        const int side = bottom - top + 1;
-        const int left = first_column + side <= width ? first_column : width - side;
-        const uint8_t* corner = logo + 4 * (static_cast<size_t>(top) * width + left);
+        int last_column = first_column;
+        auto column_lit = [&](int x) {
+            for (int y = top; y <= bottom; y++)
+                if (lit(x, y)) return true;
+            return false;
+        };
+        while (last_column + 1 < width && column_lit(last_column + 1))
+            last_column++;
+        const int letter = last_column - first_column + 1;
+        const int side = std::max(bottom - top + 1, letter);
+        const int left = first_column - (side - letter) / 2;
+        std::vector<uint8_t> icon(4 * static_cast<size_t>(side) * side, 0);
+        for (int y = 0; y < side && top + y < height; y++)
+            for (int x = 0; x < side; x++) {
+                const int from = left + x;
+                // Black is the logo's background: the icon's is clear.
+                if (from < first_column || from > last_column || !lit(from, top + y)) continue;
+                const uint8_t* p = logo + 4 * (static_cast<size_t>(top + y) * width + from);
+                std::copy(p, p + 4, icon.begin() + 4 * (static_cast<size_t>(y) * side + x));
+            }
         stbi_write_png_compression_level = 9;
-        stbi_write_png_to_func(append, &png, side, side, 4, corner, 4 * width);
+        stbi_write_png_to_func(append, &png, side, side, 4, icon.data(), 4 * side);
     }
     stbi_image_free(logo);
     return png;
