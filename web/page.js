@@ -146,8 +146,10 @@ const intro_page = (() => {
         requestAnimationFrame(frame);
     }
 
-    // The music was made ready before: a start only resumes it, within the viewer's click or
-    // key press, and the clock starts with the first frame after it.
+    // The music's context is made within the viewer's click or key press (a browser gives an
+    // audio thread made before any such gesture a lower priority, and its sound then drops
+    // out on a busy machine); everything else was made ready before. The clock starts with
+    // the first frame after it.
     async function start() {
         if (state !== 'waiting' && state !== 'ended') return;
         state = 'starting';
@@ -156,7 +158,7 @@ const intro_page = (() => {
         music_asked = false;
         hide_controls();
         say('');
-        intro_sound.resume();
+        sound_ready = intro_sound.prepare(intro, options);
         const slow = setTimeout(() => {
             if (state === 'starting') say(STARTING_LINE);
         }, SLOW_START_MS);
@@ -180,7 +182,6 @@ const intro_page = (() => {
         intro_sound.stop();
         if (intro._web_restart() !== 0) return fail('The intro\'s music cannot be loaded.');
         say(touch ? TAP_END_LINE : END_LINE);
-        sound_ready = intro_sound.prepare(intro, options);
     }
 
     function on_key(event) {
@@ -244,7 +245,7 @@ const intro_page = (() => {
         still.width = WIDTH;
         still.height = HEIGHT;
         still.getContext('2d').drawImage(element('picture'), 0, 0);
-        sound_ready = intro_sound.prepare(intro, options);
+        intro_sound.make_ready();
         state = 'waiting';
         stats.loaded_ms = performance.now();
         enlarge();

@@ -2,8 +2,8 @@
 // music's own WebAssembly module, or, where a page has no audio worklet (one served over plain
 // HTTP from elsewhere than this machine is no secure context) or its browser no WebAssembly
 // vectors, rendered on the page's own thread and queued as buffers. Either way the picture is
-// handed the order position of the music as it is heard, and the music is made ready before
-// the viewer starts the intro, so that a start only has to resume it.
+// handed the order position of the music as it is heard. What needs no audio context is made
+// ready before the viewer starts the intro.
 'use strict';
 
 const intro_sound = (() => {
@@ -208,10 +208,10 @@ const intro_sound = (() => {
         };
     }
 
-    // Makes the music ready to play: the context, suspended until the viewer starts the intro
-    // where the browser asks for that, and the path it takes. Resolves to false when the page
-    // gets no sound: the intro then stays on its first scene, as the desktop intro does
-    // without a sound server.
+    // Makes the music ready to play, within the viewer's click or key press that allows
+    // sound: the context and the path the music takes. Resolves to false when the page gets
+    // no sound: the intro then stays on its first scene, as the desktop intro does without a
+    // sound server.
     async function prepare(intro, {record_seconds = 0, main_thread = false} = {}) {
         changes = [];
         music_start = null;
@@ -226,18 +226,17 @@ const intro_sound = (() => {
         });
         recording = null;
         recorded = 0;
+        make_ready();
         try {
             audio = new AudioContext({sampleRate: RATE});
         } catch (error) {
             audio = null;
             return false;
         }
+        audio.resume().catch(() => {});
         try {
-            // The worklet's module uses WebAssembly's 128-bit vectors; a browser without them
-            // plays the music on the page's thread, whose module goes without.
-            const wasm = decode_base64(INTRO_AUDIO_WASM);
-            if (audio.audioWorklet && !main_thread && WebAssembly.validate(wasm))
-                path = await worklet_path(intro, wasm, record_seconds);
+            if (audio.audioWorklet && !main_thread && ready.vectors)
+                path = await worklet_path(intro, ready.wasm, record_seconds);
             else
                 path = main_thread_path(intro, record_seconds);
             return true;
@@ -247,9 +246,15 @@ const intro_sound = (() => {
         }
     }
 
-    // On the viewer's start, within the click or key press that allows sound.
-    function resume() {
-        if (audio !== null) audio.resume().catch(() => {});
+    // What needs no context, made before the viewer starts the intro: the worklet's module,
+    // and whether this browser has the WebAssembly vectors it uses (a browser without them
+    // plays the music on the page's thread, whose module goes without).
+    const ready = {wasm: null, vectors: false};
+
+    function make_ready() {
+        if (ready.wasm !== null) return;
+        ready.wasm = decode_base64(INTRO_AUDIO_WASM);
+        ready.vectors = WebAssembly.validate(ready.wasm);
     }
 
     // The intro's first frame starts the music.
@@ -293,8 +298,8 @@ const intro_sound = (() => {
     }
 
     return {
+        make_ready,
         prepare,
-        resume,
         play,
         frame,
         stop,
