@@ -149,3 +149,21 @@ void step_stars(float time);
 void draw_stars();
 void draw_object();
 void draw_mesh(const Mesh& mesh);
+
+// The picture's state saved whole: every record above that frames change, and the mesh the
+// object moves. A driver that composes frames ahead of the intro (a still to show before
+// it starts) puts it back after, so that the intro's first frame is the one a fresh start
+// draws. Textures are left out: they are GL objects made once, and the viewport's size is
+// set again by every frame.
+struct SceneSnapshot {
+    FrameClock clock;
+    SceneState scene;
+    TextPageState page;
+    ScrollerState scroller;
+    StarfieldState stars;
+    ObjectState object;
+    Mesh mesh;
+};
+
+SceneSnapshot save_scene_state();
+void restore_scene_state(const SceneSnapshot& snapshot);

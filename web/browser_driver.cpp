@@ -3,7 +3,8 @@
 // page's audio worklet from a WebAssembly module of the engine alone (audio_engine.cpp), whose
 // Player is the one advanced; its order position comes back here, into the picture's Player,
 // which the picture reads once per frame as on the desktop. Where no worklet is to be had the
-// page plays this module's own Player instead, a block at a time as Web Audio asks.
+// page renders the music on its own thread from a second Player of this module, and hands
+// the picture the order position of the music being heard in the same way.
 //
 // The page's test mode drives the same picture offline, as intro-capture does: frame n at
 // n / 60 s, with the music rendered up to that time before it is composed.
@@ -14,7 +15,6 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
-#include <cstring>
 
 #include "assets/release.h"
 #include "fixed_function.h"
@@ -25,8 +25,8 @@ std::atomic<Player*> active_player{nullptr};
 
 namespace {
 
-// Frames of sound rendered at a time: the blocks the page asks Web Audio for when it plays
-// the music from here, and the steps of the offline music.
+// The most frames of sound rendered at a time: the pieces the page renders when it plays the
+// music from here, and the steps of the offline music.
 constexpr uint32_t AUDIO_BLOCK_FRAMES = RENDER_BLOCK_FRAMES;
 constexpr uint32_t OFFLINE_FPS = 60;
 // The still shown until the viewer starts the intro: its first scene, the welcome page typed
@@ -43,38 +43,14 @@ struct BrowserIntro {
     uint64_t music_frames; // offline: audio frames rendered so far
     float block[2 * AUDIO_BLOCK_FRAMES];
     uint8_t* pixels; // the last picture read back, RGBA, bottom row first
+    Player* music;   // live: the Player the page renders when it has no audio worklet
 };
 
 BrowserIntro intro;
 
-// The picture's own state, kept while the still is composed and put back after, so that the
-// intro's first frame is the one a fresh start draws.
-struct SceneSnapshot {
-    FrameClock clock;
-    SceneState scene;
-    TextPageState page;
-    ScrollerState scroller;
-    StarfieldState stars;
-    ObjectState object;
-    Mesh mesh;
-};
-
-void save_scene(SceneSnapshot& snapshot)
-{
-    snapshot = {frame_clock, scene, text_page, scroller, starfield, object, {}};
-    if (object.scene_mesh != nullptr) snapshot.mesh = *object.scene_mesh;
-}
-
-void restore_scene(const SceneSnapshot& snapshot)
-{
-    frame_clock = snapshot.clock;
-    scene = snapshot.scene;
-    text_page = snapshot.page;
-    scroller = snapshot.scroller;
-    starfield = snapshot.stars;
-    object = snapshot.object;
-    if (object.scene_mesh != nullptr) *object.scene_mesh = snapshot.mesh;
-}
+// The picture's state before its first frame, which the still shown before the start and
+// every start after the end go back to.
+SceneSnapshot fresh_scene;
 
 void render_music_until(uint64_t frames)
 {
@@ -96,8 +72,6 @@ void compose_offline_frame(uint64_t n)
 
 void show_preview()
 {
-    SceneSnapshot snapshot;
-    save_scene(snapshot);
     intro.previewing = true;
     intro.offline = true;
     for (uint64_t n = 0; n < PREVIEW_FRAMES; n++)
@@ -105,7 +79,24 @@ void show_preview()
     intro.offline = false;
     intro.previewing = false;
     intro.frame = 0;
-    restore_scene(snapshot);
+    restore_scene_state(fresh_scene);
+}
+
+// Loads the built-in module into a started Player, for the music and the picture. Returns
+// false when it cannot be loaded.
+bool start_music()
+{
+    LoadResult loaded = load_builtin_module();
+    if (loaded.player == nullptr) return false;
+    start_playback(*loaded.player);
+    publish_player(loaded.player);
+    if (intro.offline) return true;
+    // Live, the picture's Player only carries the order position of the music heard.
+    LoadResult music = load_builtin_module();
+    if (music.player == nullptr) return false;
+    start_playback(*music.player);
+    intro.music = music.player;
+    return true;
 }
 
 } // namespace
@@ -153,20 +144,28 @@ EMSCRIPTEN_KEEPALIVE int web_start_up(int offline)
         emscripten_webgl_create_context("#picture", &attributes);
     if (context <= 0 || emscripten_webgl_make_context_current(context) != EMSCRIPTEN_RESULT_SUCCESS)
         return 1;
-    init_fixed_function();
-
-    // The window's title is the page's.
-    EM_ASM({ document.title = UTF8ToString($0); }, WINDOW_TITLE);
+    intro.offline = offline != 0;
+    init_fixed_function(intro.offline);
 
     start_scene();
-    LoadResult loaded = load_builtin_module();
-    if (loaded.player == nullptr) return 2;
-    start_playback(*loaded.player);
-    publish_player(loaded.player);
-
-    intro.offline = offline != 0;
+    if (!start_music()) return 2;
+    fresh_scene = save_scene_state();
     if (!intro.offline) show_preview();
     return 0;
+}
+
+// After the end, the intro is made ready to start again from its first frame: the picture's
+// state from before that frame, and the song from its start in a Player of its own. Returns 0,
+// or 2 when the built-in module cannot be loaded.
+EMSCRIPTEN_KEEPALIVE int web_restart()
+{
+    Player* shown = active_player.exchange(nullptr, std::memory_order_acq_rel);
+    intro.playing = false;
+    restore_scene_state(fresh_scene);
+    if (shown != nullptr) free_player(shown);
+    if (intro.music != nullptr) free_player(intro.music);
+    intro.music = nullptr;
+    return start_music() ? 0 : 2;
 }
 
 // The intro starts: its clock counts from this time on the page's clock, in milliseconds.
@@ -188,28 +187,26 @@ EMSCRIPTEN_KEEPALIVE int web_sound_requested()
     return intro.playing ? 1 : 0;
 }
 
-// Where the music is, when the Player that plays it runs in the page's audio worklet: the
-// picture reads it from here once per frame.
+// Where the music being heard is: the picture reads it from here once per frame.
 EMSCRIPTEN_KEEPALIVE void web_set_order_position(uint32_t position)
 {
     if (scene.scene_player != nullptr)
         store_order_position(*scene.scene_player, static_cast<uint16_t>(position));
 }
 
-// Without an audio worklet the page plays the music from here: the next block of sound,
-// interleaved left and right, or null while the music does not play (the page then hands
-// Web Audio silence).
+// Without an audio worklet the page renders the music from here: the next `frames` frames,
+// interleaved left and right, or null while the music does not play.
 EMSCRIPTEN_KEEPALIVE float* web_render_audio(uint32_t frames)
 {
-    Player* player = active_player.load(std::memory_order_acquire);
-    if (!intro.playing || player == nullptr || frames > AUDIO_BLOCK_FRAMES) return nullptr;
-    render_frames(*player, intro.block, frames);
+    if (!intro.playing || intro.music == nullptr || frames > AUDIO_BLOCK_FRAMES) return nullptr;
+    render_frames(*intro.music, intro.block, frames);
     return intro.block;
 }
 
-EMSCRIPTEN_KEEPALIVE uint32_t web_audio_block_frames()
+// The order position of the music rendered so far by web_render_audio.
+EMSCRIPTEN_KEEPALIVE uint32_t web_music_order_position()
 {
-    return AUDIO_BLOCK_FRAMES;
+    return intro.music != nullptr ? load_order_position(*intro.music) : 0;
 }
 
 // Waits until the GL work of the frame just composed is done, for the page's measurements:

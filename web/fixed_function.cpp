@@ -1,13 +1,16 @@
 // The fixed-function GL 1.x calls that the picture makes, drawn on WebGL 1: matrix stacks,
 // client arrays, glBegin/glEnd points, one positional spotlight with colour material,
 // sized points and modulated 2D textures. Only what the scene uses is here; every other GL
-// call it makes (clear, viewport, blending, culling, textures) goes to WebGL as it is.
+// call it makes (clear, viewport, blending, culling, textures) goes to WebGL as it is. A
+// switch, mode or parameter of these calls that is not drawn here is left out, and said once
+// on the console where the layer was started to report them (the page's test mode).
 //
 // The matrices are built and multiplied on the CPU in single precision, in the order and
 // with the rounding of a desktop GL's own fixed-function path, so that a vertex lands where
 // the native build puts it; the shader only applies the products.
 #include <GL/gl.h>
 #include <GL/glu.h>
+#include <emscripten/emscripten.h>
 #include <webgl/webgl1.h>
 
 #include <cmath>
@@ -15,6 +18,7 @@
 #include <cstring>
 
 #include "fixed_function.h"
+#include "screen_raster.h"
 
 namespace {
 
@@ -50,10 +54,8 @@ enum : GLuint {
 };
 constexpr int ATTRIBUTES = 5;
 
-// Screen-aligned quads placed on whole pixels: position (4), colour (4), the neighbour's
-// colour (4), texcoord (2) and the side of the diagonal (1).
+// The most vertices of one draw of screen-aligned quads.
 constexpr GLsizei MAX_SCREEN_VERTICES = 96;
-constexpr int SCREEN_VERTEX_FLOATS = 15;
 
 struct FixedFunction {
     MatrixStack modelview;
@@ -85,6 +87,34 @@ struct FixedFunction {
 };
 
 FixedFunction ff;
+
+// What the layer does not draw, reported once per call and value where it was asked to.
+struct Unimplemented {
+    bool report;
+    uint32_t count;
+    struct {
+        const char* call;
+        uint32_t value;
+    } reported[32];
+};
+
+Unimplemented unimplemented;
+
+// Reports that `call` with `value` (an enum, or 0) is not drawn here; returns false, for the
+// caller to return.
+bool not_drawn(const char* call, uint32_t value)
+{
+    if (!unimplemented.report) return false;
+    for (uint32_t k = 0; k < unimplemented.count; k++)
+        if (unimplemented.reported[k].call == call && unimplemented.reported[k].value == value)
+            return false;
+    if (unimplemented.count < sizeof unimplemented.reported / sizeof unimplemented.reported[0])
+        unimplemented.reported[unimplemented.count++] = {call, value};
+    emscripten_log(EM_LOG_CONSOLE | EM_LOG_ERROR,
+                   "The browser's GL layer does not draw %s with 0x%04x", call,
+                   static_cast<unsigned>(value));
+    return false;
+}
 
 Matrix& current_matrix()
 {
@@ -223,13 +253,15 @@ GLuint compile(GLenum kind, const char* source)
     return shader;
 }
 
-ClientArray& array_for(GLenum kind)
+// The client array that kind names; null for the ones not drawn here.
+ClientArray* array_for(GLenum kind)
 {
     switch (kind) {
-    case GL_COLOR_ARRAY: return ff.arrays[ATTRIBUTE_COLOUR];
-    case GL_NORMAL_ARRAY: return ff.arrays[ATTRIBUTE_NORMAL];
-    case GL_TEXTURE_COORD_ARRAY: return ff.arrays[ATTRIBUTE_TEXCOORD];
-    default: return ff.arrays[ATTRIBUTE_POSITION];
+    case GL_VERTEX_ARRAY: return &ff.arrays[ATTRIBUTE_POSITION];
+    case GL_COLOR_ARRAY: return &ff.arrays[ATTRIBUTE_COLOUR];
+    case GL_NORMAL_ARRAY: return &ff.arrays[ATTRIBUTE_NORMAL];
+    case GL_TEXTURE_COORD_ARRAY: return &ff.arrays[ATTRIBUTE_TEXCOORD];
+    default: return nullptr;
     }
 }
 
@@ -291,158 +323,51 @@ void read_element(const ClientArray& array, uint32_t index, const float fill[4],
         out[k] = k < array.size ? element[k] : fill[k];
 }
 
-// A vertex of a screen triangle as the desktop rasteriser sees it.
-struct ScreenVertex {
-    float window[2]; // window coordinates, y up
-    float depth;     // normalised device z
-    float colour[4]; // clamped, as GL clamps a vertex's colour
-    float texcoord[4];
-};
-
-// An affine function over the window, as GL interpolates across a triangle: value at `p`
-// from its values at three vertices.
-struct Plane {
-    float at_origin, per_x, per_y;
-    float origin[2];
-
-    float operator()(const float p[2]) const
-    {
-        return at_origin + per_x * (p[0] - origin[0]) + per_y * (p[1] - origin[1]);
-    }
-};
-
-Plane plane_through(const ScreenVertex* const v[3], float value0, float value1, float value2,
-                    float area)
-{
-    const float ax = v[1]->window[0] - v[0]->window[0], ay = v[1]->window[1] - v[0]->window[1];
-    const float bx = v[2]->window[0] - v[0]->window[0], by = v[2]->window[1] - v[0]->window[1];
-    const float d1 = value1 - value0, d2 = value2 - value0;
-    return {value0,
-            (d1 * by - d2 * ay) / area,
-            (ax * d2 - bx * d1) / area,
-            {v[0]->window[0], v[0]->window[1]}};
-}
-
-float area_of(const ScreenVertex* const v[3])
-{
-    const float ax = v[1]->window[0] - v[0]->window[0], ay = v[1]->window[1] - v[0]->window[1];
-    const float bx = v[2]->window[0] - v[0]->window[0], by = v[2]->window[1] - v[0]->window[1];
-    return ax * by - bx * ay;
-}
-
-ScreenVertex screen_vertex(const Matrix& mvp, uint32_t index)
+// A vertex of a screen triangle: its element of every client array, as far as the
+// rasteriser sees it.
+ScreenVertex screen_vertex_at(const Matrix& mvp, uint32_t index)
 {
     const float origin[4] = {0, 0, 0, 1};
-    const float half_width = 0.5f * ff.viewport[0];
-    const float half_height = 0.5f * ff.viewport[1];
-    ScreenVertex vertex;
     float position[4];
     read_element(ff.arrays[ATTRIBUTE_POSITION], index, origin, position);
     float clip[4];
     for (int row = 0; row < 4; row++)
         clip[row] = at(mvp, row, 0) * position[0] + at(mvp, row, 1) * position[1] +
                     at(mvp, row, 2) * position[2] + at(mvp, row, 3) * position[3];
-    // Screen quads lie in front of the eye; anything else would not be one.
-    const float w = clip[3] > 0.0f ? clip[3] : 1.0f;
-    vertex.window[0] = clip[0] / w * half_width + half_width;
-    vertex.window[1] = clip[1] / w * half_height + half_height;
-    vertex.depth = clip[2] / w;
+    float colour[4];
     if (ff.arrays[ATTRIBUTE_COLOUR].enabled)
-        read_element(ff.arrays[ATTRIBUTE_COLOUR], index, origin, vertex.colour);
+        read_element(ff.arrays[ATTRIBUTE_COLOUR], index, origin, colour);
     else
-        std::memcpy(vertex.colour, ff.colour, sizeof ff.colour);
-    for (float& channel : vertex.colour)
-        channel = std::fmin(std::fmax(channel, 0.0f), 1.0f);
+        std::memcpy(colour, ff.colour, sizeof ff.colour);
+    float texcoord[4];
     if (ff.arrays[ATTRIBUTE_TEXCOORD].enabled)
-        read_element(ff.arrays[ATTRIBUTE_TEXCOORD], index, origin, vertex.texcoord);
+        read_element(ff.arrays[ATTRIBUTE_TEXCOORD], index, origin, texcoord);
     else
-        std::memcpy(vertex.texcoord, origin, sizeof origin);
-    return vertex;
+        std::memcpy(texcoord, origin, sizeof origin);
+    return screen_vertex(clip, colour, texcoord, ff.viewport);
 }
 
-// Where a vertex goes: the pixel boundary below the first pixel centre at or above its place
-// on the 1/256-pixel grid.
-float pixel_boundary(float window)
-{
-    return std::ceil(std::floor(window * 256.0f + 0.5f) / 256.0f - 0.5f);
-}
-
-// The scene's textured triangles are its screen-aligned quads. Each vertex goes to the pixel
-// boundary that the desktop rasteriser's grid gives it, and carries its triangle's colour
-// plane along (the plane's values where it now lies), so that every pixel gets the coverage,
-// the texel and the colour it gets on the desktop, on whatever grid this browser's rasteriser
-// uses. A quad's two triangles also carry each other's plane and the edge function of their
-// shared diagonal where it was, so that a pixel next to it takes the colour of the triangle
-// the desktop gives it to. The positions go to the shader as they are.
+// The scene's textured triangles are its screen-aligned quads, placed on the window's grid as
+// the desktop rasteriser places them (screen_raster.h); the placed positions go to the shader
+// as they are.
 void draw_screen_triangles(GLsizei count, const uint16_t* list)
 {
-    static float placed[MAX_SCREEN_VERTICES * SCREEN_VERTEX_FLOATS];
+    static float placed[MAX_SCREEN_VERTICES * PLACED_VERTEX_FLOATS];
     const Matrix mvp =
         multiply(ff.projection.levels[ff.projection.top], ff.modelview.levels[ff.modelview.top]);
-    const float half_width = 0.5f * ff.viewport[0];
-    const float half_height = 0.5f * ff.viewport[1];
     ScreenVertex vertices[MAX_SCREEN_VERTICES];
     for (GLsizei k = 0; k < count; k++)
-        vertices[k] = screen_vertex(mvp, list[k]);
+        vertices[k] = screen_vertex_at(mvp, list[k]);
     // Triangles a b c and c d a: a quad split along a-c, as the scene draws every one.
     const bool quad = count == 6 && list[3] == list[2] && list[5] == list[0];
-
-    uint32_t written = 0;
-    for (GLsizei first = 0; first + 3 <= count; first += 3) {
-        const ScreenVertex* const own[3] = {&vertices[first], &vertices[first + 1],
-                                            &vertices[first + 2]};
-        const float area = area_of(own);
-        if (area == 0.0f) continue; // nothing of it is drawn
-        Plane colour[4];
-        for (int k = 0; k < 4; k++)
-            colour[k] =
-                plane_through(own, own[0]->colour[k], own[1]->colour[k], own[2]->colour[k], area);
-        Plane other[4] = {colour[0], colour[1], colour[2], colour[3]};
-        Plane side = {1.0f, 0.0f, 0.0f, {0.0f, 0.0f}};
-        if (quad) {
-            const GLsizei other_first = first == 0 ? 3 : 0;
-            const ScreenVertex* const next[3] = {&vertices[other_first], &vertices[other_first + 1],
-                                                 &vertices[other_first + 2]};
-            const float other_area = area_of(next);
-            if (other_area != 0.0f) {
-                for (int k = 0; k < 4; k++)
-                    other[k] = plane_through(next, next[0]->colour[k], next[1]->colour[k],
-                                             next[2]->colour[k], other_area);
-                // Positive on this triangle's side of the diagonal a-c, through its corner b
-                // (the middle vertex of either triangle).
-                const ScreenVertex* const a = &vertices[0];
-                const ScreenVertex* const c = &vertices[2];
-                const float dx = c->window[0] - a->window[0], dy = c->window[1] - a->window[1];
-                const float corner_x = own[1]->window[0] - a->window[0];
-                const float corner_y = own[1]->window[1] - a->window[1];
-                const float sign = dx * corner_y - dy * corner_x < 0.0f ? -1.0f : 1.0f;
-                side = {0.0f, -dy * sign, dx * sign, {a->window[0], a->window[1]}};
-            }
-        }
-        for (int v = 0; v < 3; v++) {
-            float* out = placed + SCREEN_VERTEX_FLOATS * written++;
-            const float moved[2] = {pixel_boundary(own[v]->window[0]),
-                                    pixel_boundary(own[v]->window[1])};
-            out[0] = moved[0] / half_width - 1.0f;
-            out[1] = moved[1] / half_height - 1.0f;
-            out[2] = own[v]->depth;
-            out[3] = 1.0f;
-            for (int k = 0; k < 4; k++) {
-                out[4 + k] = colour[k](moved);
-                out[8 + k] = other[k](moved);
-            }
-            out[12] = own[v]->texcoord[0];
-            out[13] = own[v]->texcoord[1];
-            out[14] = side(moved);
-        }
-    }
+    const uint32_t written = place_screen_triangles(vertices, count, quad, ff.viewport, placed);
     if (written == 0) return;
     apply_state(GL_TRIANGLES);
     emscripten_glUniformMatrix4fv(ff.u_mvp, 1, GL_FALSE, IDENTITY.m);
     emscripten_glUniform1i(ff.u_placed, 1);
     ClientArray saved[ATTRIBUTES];
     std::memcpy(saved, ff.arrays, sizeof saved);
-    constexpr GLsizei STRIDE = SCREEN_VERTEX_FLOATS * sizeof(float);
+    constexpr GLsizei STRIDE = PLACED_VERTEX_FLOATS * sizeof(float);
     ff.arrays[ATTRIBUTE_POSITION] = {true, 4, STRIDE, placed};
     ff.arrays[ATTRIBUTE_COLOUR] = {true, 4, STRIDE, placed + 4};
     ff.arrays[ATTRIBUTE_OTHER_COLOUR] = {true, 4, STRIDE, placed + 8};
@@ -456,8 +381,9 @@ void draw_screen_triangles(GLsizei count, const uint16_t* list)
 } // namespace
 
 // Start-up: the program and its buffers, on the current WebGL context.
-void init_fixed_function()
+void init_fixed_function(bool report_unimplemented)
 {
+    unimplemented.report = report_unimplemented;
     ff.modelview.levels[0] = IDENTITY;
     ff.projection.levels[0] = IDENTITY;
     ff.matrix_mode = GL_MODELVIEW;
@@ -518,6 +444,38 @@ bool* fixed_function_switch(GLenum cap)
     }
 }
 
+// The switches that WebGL has itself.
+bool webgl_switch(GLenum cap)
+{
+    switch (cap) {
+    case GL_BLEND:
+    case GL_CULL_FACE:
+    case GL_DEPTH_TEST:
+    case GL_DITHER:
+    case GL_POLYGON_OFFSET_FILL:
+    case GL_SAMPLE_ALPHA_TO_COVERAGE:
+    case GL_SAMPLE_COVERAGE:
+    case GL_SCISSOR_TEST:
+    case GL_STENCIL_TEST: return true;
+    default: return false;
+    }
+}
+
+// Modes of glBegin and glDrawElements that WebGL draws.
+bool webgl_mode(GLenum mode)
+{
+    switch (mode) {
+    case GL_POINTS:
+    case GL_LINES:
+    case GL_LINE_LOOP:
+    case GL_LINE_STRIP:
+    case GL_TRIANGLES:
+    case GL_TRIANGLE_STRIP:
+    case GL_TRIANGLE_FAN: return true;
+    default: return false;
+    }
+}
+
 } // namespace
 
 extern "C" {
@@ -528,16 +486,20 @@ void glEnable(GLenum cap)
 {
     if (bool* on = fixed_function_switch(cap))
         *on = true;
-    else
+    else if (webgl_switch(cap))
         emscripten_glEnable(cap);
+    else
+        not_drawn("glEnable", cap);
 }
 
 void glDisable(GLenum cap)
 {
     if (bool* on = fixed_function_switch(cap))
         *on = false;
-    else
+    else if (webgl_switch(cap))
         emscripten_glDisable(cap);
+    else
+        not_drawn("glDisable", cap);
 }
 
 // The viewport's size places points and quads on whole pixels.
@@ -560,6 +522,7 @@ void glTexParameteri(GLenum target, GLenum name, GLint value)
 
 void glMatrixMode(GLenum mode)
 {
+    if (mode != GL_MODELVIEW && mode != GL_PROJECTION) not_drawn("glMatrixMode", mode);
     ff.matrix_mode = mode;
 }
 
@@ -733,7 +696,7 @@ void gluLookAt(GLdouble eye_x, GLdouble eye_y, GLdouble eye_z, GLdouble centre_x
 
 void glLightfv(GLenum light, GLenum name, const GLfloat* values)
 {
-    if (light != GL_LIGHT0) return;
+    if (light != GL_LIGHT0) return void(not_drawn("glLightfv", light));
     const Matrix& m = ff.modelview.levels[ff.modelview.top];
     if (name == GL_POSITION) {
         for (int row = 0; row < 4; row++)
@@ -748,19 +711,26 @@ void glLightfv(GLenum light, GLenum name, const GLfloat* values)
                                        direction[2] * direction[2]);
         for (int row = 0; row < 3; row++)
             ff.spot_direction[row] = length != 0.0f ? direction[row] / length : 0.0f;
+    } else {
+        not_drawn("glLightfv", name);
     }
 }
 
 void glLightf(GLenum light, GLenum name, GLfloat value)
 {
-    if (light != GL_LIGHT0 || name != GL_SPOT_CUTOFF) return;
+    if (light != GL_LIGHT0 || name != GL_SPOT_CUTOFF)
+        return void(not_drawn("glLightf", light != GL_LIGHT0 ? light : name));
     ff.spot_cos_cutoff =
         value == 180.0f ? -1.0f : std::fmax(0.0f, static_cast<float>(std::cos(value * PI / 180.0)));
 }
 
 // The colour of a vertex is both its ambient and its diffuse material: the one mode the
 // scene uses, and the only one drawn here.
-void glColorMaterial(GLenum, GLenum) {}
+void glColorMaterial(GLenum face, GLenum mode)
+{
+    if (face != GL_FRONT_AND_BACK) not_drawn("glColorMaterial", face);
+    if (mode != GL_AMBIENT_AND_DIFFUSE) not_drawn("glColorMaterial", mode);
+}
 
 void glColor3f(GLfloat red, GLfloat green, GLfloat blue)
 {
@@ -779,37 +749,51 @@ void glPointSize(GLfloat size)
 
 void glEnableClientState(GLenum kind)
 {
-    array_for(kind).enabled = true;
+    if (ClientArray* array = array_for(kind))
+        array->enabled = true;
+    else
+        not_drawn("glEnableClientState", kind);
 }
 
 void glDisableClientState(GLenum kind)
 {
-    array_for(kind).enabled = false;
+    if (ClientArray* array = array_for(kind))
+        array->enabled = false;
+    else
+        not_drawn("glDisableClientState", kind);
 }
 
-void glVertexPointer(GLint size, GLenum, GLsizei stride, const void* pointer)
+// Every array holds floats.
+
+void glVertexPointer(GLint size, GLenum type, GLsizei stride, const void* pointer)
 {
+    if (type != GL_FLOAT) not_drawn("glVertexPointer", type);
     ff.arrays[ATTRIBUTE_POSITION] = {ff.arrays[ATTRIBUTE_POSITION].enabled, size, stride, pointer};
 }
 
-void glColorPointer(GLint size, GLenum, GLsizei stride, const void* pointer)
+void glColorPointer(GLint size, GLenum type, GLsizei stride, const void* pointer)
 {
+    if (type != GL_FLOAT) not_drawn("glColorPointer", type);
     ff.arrays[ATTRIBUTE_COLOUR] = {ff.arrays[ATTRIBUTE_COLOUR].enabled, size, stride, pointer};
 }
 
-void glNormalPointer(GLenum, GLsizei stride, const void* pointer)
+void glNormalPointer(GLenum type, GLsizei stride, const void* pointer)
 {
+    if (type != GL_FLOAT) not_drawn("glNormalPointer", type);
     ff.arrays[ATTRIBUTE_NORMAL] = {ff.arrays[ATTRIBUTE_NORMAL].enabled, 3, stride, pointer};
 }
 
-void glTexCoordPointer(GLint size, GLenum, GLsizei stride, const void* pointer)
+void glTexCoordPointer(GLint size, GLenum type, GLsizei stride, const void* pointer)
 {
+    if (type != GL_FLOAT) not_drawn("glTexCoordPointer", type);
     ff.arrays[ATTRIBUTE_TEXCOORD] = {ff.arrays[ATTRIBUTE_TEXCOORD].enabled, size, stride, pointer};
 }
 
 void glDrawElements(GLenum mode, GLsizei count, GLenum type, const void* indices)
 {
-    if (count <= 0 || type != GL_UNSIGNED_SHORT || !ff.arrays[ATTRIBUTE_POSITION].enabled) return;
+    if (type != GL_UNSIGNED_SHORT) return void(not_drawn("glDrawElements", type));
+    if (!webgl_mode(mode)) return void(not_drawn("glDrawElements", mode));
+    if (count <= 0 || !ff.arrays[ATTRIBUTE_POSITION].enabled) return;
     const uint16_t* list = static_cast<const uint16_t*>(indices);
     if (ff.texture_2d && mode == GL_TRIANGLES && count <= MAX_SCREEN_VERTICES) {
         draw_screen_triangles(count, list);
@@ -830,6 +814,7 @@ void glDrawElements(GLenum mode, GLsizei count, GLenum type, const void* indices
 
 void glBegin(GLenum mode)
 {
+    if (!webgl_mode(mode)) not_drawn("glBegin", mode);
     ff.immediate_mode = mode;
     ff.immediate_count = 0;
 }
@@ -854,7 +839,7 @@ void glVertex3f(GLfloat x, GLfloat y, GLfloat z)
 
 void glEnd()
 {
-    if (ff.immediate_count == 0) return;
+    if (ff.immediate_count == 0 || !webgl_mode(ff.immediate_mode)) return;
     ClientArray saved[ATTRIBUTES];
     std::memcpy(saved, ff.arrays, sizeof saved);
     constexpr GLsizei STRIDE = 7 * sizeof(float);

@@ -3,4 +3,6 @@
 #pragma once
 
 // Compiles the layer's program and makes its buffers; once, on the current WebGL context.
-void init_fixed_function();
+// With report_unimplemented, every call, switch or mode that the layer leaves undrawn is said
+// once on the console.
+void init_fixed_function(bool report_unimplemented);

@@ -1,11 +1,18 @@
-# Pours the page's script and the linked intro into the page template: one file that needs
-# nothing else. Run as cmake -DTEMPLATE=... -DPAGE_SCRIPT=... -DINTRO_SCRIPT=... -DAUDIO_WASM=...
-# -DOUTPUT=... -P make_page.cmake.
+# Pours the page's head, its scripts, the audio worklet's processor and the linked intro into
+# the page template: one file that needs nothing else. Run as cmake -DTEMPLATE=...
+# -DPAGE_HEAD=... -DPAGE_SCRIPTS=a.js;b.js -DSOUND_PROCESSOR=... -DINTRO_SCRIPT=...
+# -DAUDIO_WASM=... -DOUTPUT=... -P make_page.cmake.
 cmake_minimum_required(VERSION 3.25)
 file(READ ${TEMPLATE} page)
-file(READ ${PAGE_SCRIPT} page_script)
+file(READ ${PAGE_HEAD} page_head)
+set(page_script "")
+foreach(script IN LISTS PAGE_SCRIPTS)
+    file(READ ${script} text)
+    string(APPEND page_script "${text}")
+endforeach()
+file(READ ${SOUND_PROCESSOR} sound_processor)
 file(READ ${INTRO_SCRIPT} intro_script)
-foreach(script page_script intro_script)
+foreach(script page_script sound_processor intro_script)
     # Inside a script element only this sequence could end it early.
     string(FIND "${${script}}" "</script" early)
     if(NOT early EQUAL -1)
@@ -19,8 +26,10 @@ if(failed)
 endif()
 # Placeholders are replaced one by one, the scripts last, so that nothing in them is taken
 # for a placeholder.
+string(REPLACE "@PAGE_HEAD@" "${page_head}" page "${page}")
 string(REPLACE "@AUDIO_WASM@" "${audio_wasm}" page "${page}")
 string(REPLACE "@PAGE_SCRIPT@" "${page_script}" page "${page}")
+string(REPLACE "@SOUND_PROCESSOR@" "${sound_processor}" page "${page}")
 string(REPLACE "@INTRO_SCRIPT@" "${intro_script}" page "${page}")
 file(WRITE ${OUTPUT}.part "${page}")
 file(RENAME ${OUTPUT}.part ${OUTPUT})

@@ -1,5 +1,6 @@
 // What the page costs in headless Chromium on its software renderer, beside the native
-// engine: the time each frame takes (the scene's script alone, and script with its GL work
+// engine: how soon it paints and shows its first scene, how soon after a click the first
+// frame is drawn and the music heard, the time each frame takes (the scene's script alone, and script with its GL work
 // finished), the frame rate the page holds, and the music's cost per second of audio in the
 // page's WebAssembly beside intro-render's. A benchmark, not a test: it prints, and asserts
 // nothing. Run it after bash scripts/web.sh --tests and the native build:
@@ -35,6 +36,26 @@ async function frames(browser, query) {
     const times = stats.times.slice(start);
     const rate = (times.length - 1) / ((times[times.length - 1] - times[0]) / 1000);
     return {median: median(ms), p99: percentile(ms, 0.99), worst: Math.max(...ms), rate};
+}
+
+// The start, in ms: from the page's opening to its first paint and to the first scene's
+// still; from the click to the first frame and to the music's first frame heard.
+async function start_times(browser, query) {
+    const {page} = await open_page(browser, page_url() + query);
+    await wait(1000);
+    const box = await page.$eval('#picture', (e) => e.getBoundingClientRect().toJSON());
+    await page.mouse.click(box.x + 512, box.y + 384);
+    await page.waitForFunction(async () => (await intro_page.fetch_stats()).music_heard_ms > 0,
+                               {timeout: 10000});
+    await wait(500);
+    const times = await page.evaluate(async () => {
+        const stats = await intro_page.fetch_stats();
+        return {painted: performance.getEntriesByName('first-contentful-paint')[0]?.startTime,
+                shown: stats.loaded_ms, frame: stats.started_ms - stats.clicked_ms,
+                heard: stats.music_heard_ms - stats.clicked_ms};
+    });
+    await page.close();
+    return times;
 }
 
 // The worklet's engine on the page's own thread: milliseconds per second of audio, from the
@@ -80,6 +101,7 @@ async function native_audio() {
 }
 
 const browser = await launch();
+const starts = [await start_times(browser, ''), await start_times(browser, '?main-thread-sound')];
 const script = await frames(browser, '');
 const finished = await frames(browser, '?measure');
 const web_audio = await page_audio(browser);
@@ -88,6 +110,10 @@ const native = await native_audio();
 
 const f = (value) => value.toFixed(2);
 console.log(`page: ${statSync(process.env.INTRO_WEB_PAGE).size} bytes`);
+for (const [path, times] of [['worklet', starts[0]], ['main thread', starts[1]]])
+    console.log(`start (${path}): painted at ${f(times.painted)} ms, first scene at ${f(times.shown)} ` +
+                `ms; after the click the first frame at ${f(times.frame)} ms, music heard at ` +
+                `${f(times.heard)} ms`);
 console.log(`per frame, script only:     median ${f(script.median)} ms, 99th percentile ` +
             `${f(script.p99)} ms, worst ${f(script.worst)} ms, ${f(script.rate)} frames a second`);
 console.log(`per frame, script and GL:   median ${f(finished.median)} ms, 99th percentile ` +

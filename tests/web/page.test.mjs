@@ -1,17 +1,24 @@
-// The page as a viewer meets it, from disk and from a web server on 127.0.0.1: the first
-// scene's still with the line saying how to start, the intro starting on a click with its
-// music, the canvas at 1:1 or scaled down whole, F11's full screen with the picture scaled to
-// fit, Escape leaving full screen and otherwise ending the intro; and nothing printed.
+// The page as a viewer meets it, from disk and from a web server on 127.0.0.1: its title and
+// icon in the file itself, a "Loading" line painted before the intro is loaded, the first
+// scene's still with the line saying how to start, the intro starting on a click, Space or
+// Enter with its music and on no other key, the picture enlarged by whole factors of device
+// pixels or scaled down whole, F11's full screen filling the height at 4:3, Escape leaving
+// full screen and otherwise ending the intro, F11 the browser's after the end and a start
+// again from the first frame; on a phone, taps and controls that leave the picture free; and
+// nothing printed.
 import assert from 'node:assert/strict';
 import {execFileSync} from 'node:child_process';
+import {readFileSync} from 'node:fs';
 import {after, before, describe, test} from 'node:test';
 
-import {count_lit_pixels, launch, missing, open_page, page_url, serve_page} from './lib.mjs';
+import {BROWSER, PAGE, count_lit_pixels, launch, missing, open_page, page_url,
+        serve_page} from './lib.mjs';
 
 // The release's window title, as the headless checks built with it print it.
 const TITLE = execFileSync(process.env.INTRO_CHECK, ['title'], {encoding: 'utf8'}).replace(/\n$/, '');
-const START = /^Click or press a key to start/;
-const ENDED = 'The intro has ended. Reload the page to watch it again.';
+const START = /^Click or press Space to start/;
+const ENDED = 'The intro has ended. Click or press Space to watch it again.';
+const TAP_ENDED = 'The intro has ended. Tap to watch it again.';
 
 const absent = missing();
 let browser = null;
@@ -29,9 +36,12 @@ after(async () => {
 });
 
 const line = (page) => page.$eval('#line', (element) => element.textContent);
+// The size of the canvas that shows the picture: the picture's own, or in full screen the
+// one it is enlarged into before the remainder is smoothed.
 const canvas_size = (page) =>
-    page.$eval('#picture', (element) => {
-        const box = element.getBoundingClientRect();
+    page.evaluate(() => {
+        const box = (document.getElementById('enlarged') || document.getElementById('picture'))
+                        .getBoundingClientRect();
         return [box.width, box.height];
     });
 const wait = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
@@ -49,6 +59,11 @@ for (const [where, url] of [['from disk', () => page_url()], ['over HTTP', () =>
             const {page, printed} = await open_page(browser, url());
             assert.equal(await page.title(), TITLE);
             assert.equal(await page.evaluate(() => intro_page.state), 'waiting');
+            // The "Loading" line was painted before the intro was loaded.
+            const painted = await page.evaluate(() =>
+                performance.getEntriesByName('first-contentful-paint')[0]?.startTime);
+            const loaded = await page.evaluate(() => intro_page.stats.loaded_ms);
+            if (painted !== undefined) assert.ok(painted < loaded, `first paint at ${painted} ms, loaded at ${loaded} ms`);
             assert.match(await line(page), START);
             assert.deepEqual(await canvas_size(page), [1024, 768]);
             // The still: the welcome page typed out on the right of the picture.
@@ -72,6 +87,54 @@ for (const [where, url] of [['from disk', () => page_url()], ['over HTTP', () =>
 }
 
 describe('the keys and the canvas size', {skip: absent ? `no ${absent}` : false}, () => {
+    test('the file itself holds the title and an icon, before any script', () => {
+        const head = readFileSync(PAGE, 'utf8').split('<script')[0];
+        assert.ok(head.includes(`<title>${TITLE}</title>`), 'no title in the file');
+        assert.match(head, /<link rel="icon" type="image\/png" href="data:image\/png;base64,/);
+    });
+
+    test('only a click, Space or Enter start the intro', async () => {
+        const {page, printed} = await open_page(browser, page_url());
+        for (const key of ['Escape', 'Tab', 'Shift', 'Control', 'a']) await page.keyboard.press(key);
+        await wait(300);
+        assert.equal(await page.evaluate(() => intro_page.state), 'waiting');
+        await page.keyboard.press('Space');
+        await page.waitForFunction(() => intro_page.state === 'running', {timeout: 10000});
+        await page.close();
+        assert.deepEqual(printed, []);
+    });
+
+    test('a large window enlarges every picture pixel to a whole block', async () => {
+        // 1600 x 1200 at a device pixel ratio of 2 hold three times 1024 x 768 device pixels.
+        const {page, printed} = await open_page(browser, page_url(),
+                                                {width: 1600, height: 1200, deviceScaleFactor: 2});
+        // The line over the picture has smoothed letters of its own.
+        await page.$eval('#line', (e) => { e.style.visibility = 'hidden'; });
+        assert.deepEqual(await canvas_size(page), [1536, 1152]);
+        const box = await page.$eval('#picture', (e) => e.getBoundingClientRect().toJSON());
+        const blocks = await page.evaluate(async (data) => {
+            const image = new Image();
+            image.src = `data:image/png;base64,${data}`;
+            await image.decode();
+            const canvas = new OffscreenCanvas(image.width, image.height);
+            const context = canvas.getContext('2d');
+            context.drawImage(image, 0, 0);
+            const pixels = new Uint32Array(context.getImageData(0, 0, image.width, image.height).data.buffer);
+            // Every change of colour along a row or a column falls on a block's edge.
+            let astray = 0;
+            for (let y = 0; y < image.height; y++)
+                for (let x = 1; x < image.width; x++) {
+                    const i = y * image.width + x;
+                    if (pixels[i] !== pixels[i - 1] && x % 3 !== 0) astray++;
+                    if (y > 0 && pixels[i] !== pixels[i - image.width] && y % 3 !== 0) astray++;
+                }
+            return {width: image.width, height: image.height, astray};
+        }, await page.screenshot({clip: box, encoding: 'base64', type: 'png'}));
+        assert.deepEqual(blocks, {width: 3072, height: 2304, astray: 0});
+        await page.close();
+        assert.deepEqual(printed, []);
+    });
+
     test('a small window shows the picture scaled down whole', async () => {
         const {page, printed} = await open_page(browser, page_url(), {width: 800, height: 700});
         assert.deepEqual(await canvas_size(page), [800, 600]);
@@ -107,25 +170,27 @@ describe('the keys and the canvas size', {skip: absent ? `no ${absent}` : false}
         assert.deepEqual(printed, []);
     });
 
-    test('F11 toggles full screen, Escape leaves it and then ends the intro', async () => {
+    test('F11 toggles full screen, Escape leaves it and ends the intro, which starts again', async () => {
         const {page, printed} = await open_page(browser, page_url());
-        await page.keyboard.press('Enter'); // any key starts it too
+        await page.keyboard.press('Enter');
         await page.waitForFunction(() => intro_page.state === 'running', {timeout: 10000});
 
         await page.keyboard.press('F11');
         await page.waitForFunction(() => document.fullscreenElement?.id === 'screen',
                                    {timeout: 5000});
         // The picture is fitted once the change of mode has been announced.
-        await page.waitForFunction(() => {
-            const box = document.getElementById('picture').getBoundingClientRect();
-            return Math.abs(box.width - innerWidth) < 1 || Math.abs(box.height - innerHeight) < 1;
-        }, {timeout: 5000}).catch(() => {});
+        await page.waitForFunction(() => document.getElementById('enlarged') !== null,
+                                   {timeout: 5000}).catch(() => {});
         const [width, height] = await canvas_size(page);
         const screen = await page.evaluate(() => [innerWidth, innerHeight]);
-        // Scaled to fit, 4:3 kept: one side fills the screen, the other leaves black bars.
+        // The height filled at 4:3 (the width, on a narrower screen), from a canvas enlarged by
+        // the whole factor that fits.
+        const filled = Math.min(screen[1], (screen[0] * 3) / 4);
         assert.ok(Math.abs(width * 3 - height * 4) < 2, `${width} x ${height} is not 4:3`);
-        assert.ok(Math.abs(width - screen[0]) < 1 || Math.abs(height - screen[1]) < 1,
-                  `${width} x ${height} does not fit ${screen}`);
+        assert.ok(Math.abs(height - filled) < 1, `${width} x ${height} does not fill ${screen}`);
+        const whole = Math.floor(filled / 768);
+        assert.deepEqual(await page.$eval('#enlarged', (e) => [e.width, e.height]),
+                         [1024 * whole, 768 * whole]);
         await page.keyboard.press('F11');
         await page.waitForFunction(() => document.fullscreenElement === null, {timeout: 5000});
         assert.equal(await page.evaluate(() => intro_page.state), 'running');
@@ -146,7 +211,55 @@ describe('the keys and the canvas size', {skip: absent ? `no ${absent}` : false}
         const frames = await page.evaluate(() => intro_page.stats.frames);
         await wait(500);
         assert.equal(await page.evaluate(() => intro_page.stats.frames), frames);
+
+        // F11 is the browser's again; Space starts the intro from its first frame, with music.
+        await page.evaluate(() => addEventListener('keydown', (event) => {
+            window.f11_taken = event.defaultPrevented;
+        }, {once: true}));
+        await page.keyboard.press('F11');
+        assert.equal(await page.evaluate(() => window.f11_taken), false);
+        await page.keyboard.press('Space');
+        await page.waitForFunction(() => intro_page.state === 'running', {timeout: 10000});
+        await page.waitForFunction(async () => (await intro_page.fetch_stats()).blocks > 0,
+                                   {timeout: 10000});
+        const again = await page.evaluate(() => intro_page.stats.switches);
+        assert.deepEqual(again.map((s) => s.position), [], 'the song did not start from its start');
         await page.close();
         assert.deepEqual(printed, []);
     });
+});
+
+describe('on a phone', {skip: absent ? `no ${absent}` : BROWSER === 'firefox' ? 'Chromium emulates phones' : false}, () => {
+    const box_of = (page, selector) =>
+        page.$eval(selector, (e) => e.getBoundingClientRect().toJSON());
+    const overlap = (a, b) => a.width > 0 && a.height > 0 && a.left < b.right &&
+                              b.left < a.right && a.top < b.bottom && b.top < a.bottom;
+
+    for (const [held, width, height] of [['upright', 390, 844], ['sideways', 844, 390]]) {
+        test(`held ${held}, a tap starts it and the controls leave the picture free`, async () => {
+            const {page, printed} = await open_page(browser, page_url(), {
+                width, height, deviceScaleFactor: 3, isMobile: true, hasTouch: true,
+                isLandscape: width > height,
+            });
+            assert.equal(await line(page), 'Tap to start');
+            const picture = await box_of(page, '#picture');
+            const full_screen = await box_of(page, '#full-screen');
+            assert.ok(full_screen.width > 0, 'no full-screen control');
+            assert.ok(!overlap(await box_of(page, '#line'), picture), 'the hint covers the picture');
+            assert.ok(!overlap(full_screen, picture), 'the control covers the picture');
+
+            await page.touchscreen.tap(picture.x + picture.width / 2, picture.y + picture.height / 2);
+            await page.waitForFunction(() => intro_page.state === 'running', {timeout: 10000});
+            // A tap on the running picture offers the end, beside the picture.
+            await page.touchscreen.tap(picture.x + picture.width / 2, picture.y + picture.height / 2);
+            const end = await box_of(page, '#end');
+            assert.ok(end.width > 0, 'no end control');
+            assert.ok(!overlap(end, picture), 'the end control covers the picture');
+            await page.touchscreen.tap(end.x + end.width / 2, end.y + end.height / 2);
+            await page.waitForFunction(() => intro_page.state === 'ended', {timeout: 5000});
+            assert.equal(await line(page), TAP_ENDED);
+            await page.close();
+            assert.deepEqual(printed, []);
+        });
+    }
 });

@@ -4,7 +4,9 @@
 // callback comes late or goes missing, the browser's output never runs dry where it counts
 // that, and the picture follows the music (the scroller has
 // started once the song has reached order position 2, at 9.5 s). The way without a worklet,
-// for pages that are no secure context, plays the same samples for the first 20 s.
+// for pages that are no secure context, plays the same samples for the first 20 s. On both
+// paths the picture is handed each new order position within a frame of the moment the music
+// heard reaches it on intro-render's timeline.
 import assert from 'node:assert/strict';
 import {readFileSync} from 'node:fs';
 import {join} from 'node:path';
@@ -38,6 +40,49 @@ async function reference_samples() {
     const reference = join(temporary.folder, 'music.f32');
     await run(RENDER, ['--seconds', String(RECORDED_SECONDS), '--out', reference]);
     return new Uint32Array(new Uint8Array(readFileSync(reference)).buffer);
+}
+
+// When the song reaches each new order position on intro-render's timeline, in seconds: its
+// trace has a line per tick, the tick's first frame and the order position first.
+async function native_switches() {
+    const trace = join(temporary.folder, 'trace.tsv');
+    await run(RENDER, ['--seconds', String(RECORDED_SECONDS), '--trace', trace]);
+    const switches = [];
+    let position = 0;
+    for (const line of readFileSync(trace, 'utf8').split('\n')) {
+        const [frame, order] = line.split('\t').map(Number);
+        if (!Number.isInteger(order) || order === position) continue;
+        position = order;
+        switches.push({position, time: frame / RATE});
+    }
+    return switches;
+}
+
+// How late the picture saw each of the music's order positions, in ms (early if negative).
+async function switch_offsets(page) {
+    // The last second's may not have been heard yet.
+    const native = (await native_switches()).filter(({time}) => time < RECORDED_SECONDS - 1);
+    const shown = (await page.evaluate(async () => intro_page.fetch_stats())).switches;
+    const offsets = native.map(({position, time}, k) => {
+        assert.equal(shown[k]?.position, position, `the picture missed order position ${position}`);
+        return 1000 * (shown[k].heard - time);
+    });
+    return offsets;
+}
+
+// The offsets are those of frames: the picture takes the position heard when a frame is drawn.
+function check_offsets(t, offsets, frame_ms) {
+    t.diagnostic(`order positions shown ${offsets.map((ms) => ms.toFixed(1)).join(', ')} ms after ` +
+                 `the music heard reaches them (a frame: ${frame_ms.toFixed(1)} ms)`);
+    for (const ms of offsets)
+        assert.ok(ms > -frame_ms && ms < 2 * frame_ms, `an order position shown ${ms.toFixed(1)} ms late`);
+}
+
+async function frame_interval(page) {
+    return page.evaluate(() => {
+        const times = intro_page.stats.frame_times;
+        return (times[times.length - 1] - times[0]) / (times.length - 1);
+    });
 }
 
 // The page's recording, once complete, as the bits of its floats.
@@ -82,6 +127,7 @@ test('the page plays intro-render\'s samples without a dropout', {skip: absent ?
 
     assert.equal(first_difference(await recording(page, expected.length), expected), null);
     t.diagnostic(`${expected.length / 2} frames, every sample the same as intro-render's`);
+    check_offsets(t, await switch_offsets(page), await frame_interval(page));
 
     await page.waitForFunction(async (frames) => (await intro_page.fetch_stats()).audio_frames >= frames,
                                {timeout: 120000, polling: 1000}, PLAYED_SECONDS * RATE);
@@ -97,7 +143,7 @@ test('the page plays intro-render\'s samples without a dropout', {skip: absent ?
 });
 
 test('without an audio worklet the page plays the same samples', {skip: absent ? `no ${absent}` : false,
-                                                                timeout: 120000}, async () => {
+                                                                timeout: 120000}, async (t) => {
     const expected = await reference_samples();
     const {page, printed} = await open_page(browser,
                                             `${page_url()}?record=${RECORDED_SECONDS}&main-thread-sound`);
@@ -111,7 +157,7 @@ test('without an audio worklet the page plays the same samples', {skip: absent ?
     assert.equal(stats.audio_path, 'main thread');
     assert.equal(stats.late_blocks + stats.missing_blocks, 0, 'blocks came late or went missing');
     assert.equal(first_difference(await recording(page, expected.length), expected), null);
+    check_offsets(t, await switch_offsets(page), await frame_interval(page));
     await page.close();
-    // The browser's own word that this way is the old one is all it prints.
-    assert.deepEqual(printed.filter((line) => !/ScriptProcessorNode is deprecated/.test(line)), []);
+    assert.deepEqual(printed, []);
 });
