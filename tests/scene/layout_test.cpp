@@ -10,20 +10,9 @@
 #include "assets/assets.h"
 #include "scene/scene.h"
 #include "support/art_decode.h"
+#include "support/text_lines.h"
 
 namespace {
-
-std::vector<std::string> lines_of(const char* text)
-{
-    std::vector<std::string> lines(1);
-    for (const char* p = text; *p != 0; p++) {
-        if (*p == '\n')
-            lines.emplace_back();
-        else
-            lines.back() += *p;
-    }
-    return lines;
-}
 
 void lay_out(const char* page, float time = 0.0f)
 {
