@@ -1,8 +1,8 @@
 // The intro's time, in one place that needs no GL: which order position of the music asks for
 // which scene, how a page types and fades from frame to frame, and the clock of a capture
-// (the time of frame n, the music that lies before it). The picture draws by it; the release
-// checker's timeline, intro-capture and the browser page's driver call it rather than
-// computing any of it again.
+// (the time of frame n, the music that lies before it). The picture draws by it, and the
+// release checker's timeline, intro-capture and the browser page's driver call it, so that
+// each of them finds the frames the picture shows.
 #pragma once
 
 #include <cstdint>
