@@ -125,6 +125,11 @@ float frame_time(uint64_t frame, uint32_t fps)
     return static_cast<float>(static_cast<double>(frame) / fps);
 }
 
+uint64_t frame_at(double seconds, uint32_t fps)
+{
+    return static_cast<uint64_t>(std::floor(seconds * fps + 1e-6));
+}
+
 uint64_t music_frames_before(uint64_t frame, uint32_t fps)
 {
     return frame * PLAYBACK_RATE / fps;

@@ -1,8 +1,8 @@
 // The intro's time, in one place that needs no GL: which order position of the music asks for
 // which scene, how a page types and fades from frame to frame, and the clock of a capture
-// (the time of frame n, the music that lies before it). The picture draws by it; the release
-// checker's timeline, intro-capture and the browser page's driver call it rather than
-// computing any of it again.
+// (the time of frame n, the music that lies before it). The picture draws by it, and the
+// release checker's timeline, intro-capture and the browser page's driver call it, so that
+// each of them finds the frames the picture shows.
 #pragma once
 
 #include <cstdint>
@@ -123,6 +123,9 @@ constexpr uint64_t LONGEST_PASS_SECONDS = 60 * 60;
 
 // The time of frame n as the frame clock reads it: a double of seconds, narrowed to float.
 float frame_time(uint64_t frame, uint32_t fps);
+// The frame shown at `seconds`: the last one composed at or before it. A time that names a
+// frame exactly is taken as that frame, however the decimal was rounded.
+uint64_t frame_at(double seconds, uint32_t fps);
 // The output frames of music, at the player's rate, that lie before frame n.
 uint64_t music_frames_before(uint64_t frame, uint32_t fps);
 // The frames at `fps` that `music_frames` of music fill.

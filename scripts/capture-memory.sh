@@ -8,13 +8,11 @@
 #   (default build/release/bin/intro-capture still:0 still:300 still:3600 video:60 video:3600)
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source scripts/setup.sh
+ensure_packages scripts/packages/measure.txt
 capture=$(realpath "${1:-build/release/bin/intro-capture}")
 shift || true
 [ $# -gt 0 ] || set -- still:0 still:300 still:3600 video:60 video:3600
-[ -x /usr/bin/time ] || {
-    echo "capture-memory.sh: /usr/bin/time is missing (Debian package time)" >&2
-    exit 1
-}
 work=$(mktemp -d "${TMPDIR:-/tmp}/capture-memory.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 mkdir "$work/sink"

@@ -1,12 +1,12 @@
 # The built-in module, logo and font: the committed files as the intro sees them, and the
 # generators that rebuild them byte for byte from their text sources.
-intro_add_test(asset_art_tests
+intro_add_test(assets_art_test
     ${CMAKE_CURRENT_LIST_DIR}/art_font_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/art_logo_test.cpp)
-target_link_libraries(asset_art_tests PRIVATE intro_assets)
-target_compile_definitions(asset_art_tests PRIVATE MAKE_LOGO_PATH="$<TARGET_FILE:make-logo>"
+target_link_libraries(assets_art_test PRIVATE intro_assets)
+target_compile_definitions(assets_art_test PRIVATE MAKE_LOGO_PATH="$<TARGET_FILE:make-logo>"
                            LOGO_TXT_PATH="${PROJECT_SOURCE_DIR}/assets/logo.txt")
-add_dependencies(asset_art_tests make-logo)
+add_dependencies(assets_art_test make-logo)
 
 # Each generator writes into the build tree (previews included, never into assets/), and the
 # result must equal the committed file.
@@ -61,8 +61,8 @@ set_tests_properties(asset_art.logo_icon_too_small PROPERTIES
 
 # The built-in module: regenerated from its score, checked against its stated layout,
 # and played through the engine.
-intro_add_test(asset_music_tests
+intro_add_test(assets_music_test
     ${CMAKE_CURRENT_LIST_DIR}/music_file_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/music_song_test.cpp)
-target_link_libraries(asset_music_tests PRIVATE make_module_lib intro_assets)
-target_compile_definitions(asset_music_tests PRIVATE INTRO_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
+target_link_libraries(assets_music_test PRIVATE intro_make_module intro_assets)
+target_compile_definitions(assets_music_test PRIVATE INTRO_SOURCE_DIR="${PROJECT_SOURCE_DIR}")

@@ -2,8 +2,8 @@
 if(NOT TARGET intro_audio)
     return()
 endif()
-intro_add_test(intro_sound_stream_test LABEL threads ${CMAKE_CURRENT_LIST_DIR}/sound_stream_test.cpp)
-target_link_libraries(intro_sound_stream_test PRIVATE intro_audio intro_release)
-intro_add_test(intro_no_sound_server_test LABEL threads
+intro_add_test(audio_sound_stream_test LABEL threads ${CMAKE_CURRENT_LIST_DIR}/sound_stream_test.cpp)
+target_link_libraries(audio_sound_stream_test PRIVATE intro_audio intro_release)
+intro_add_test(audio_no_sound_server_test LABEL threads
                ${CMAKE_CURRENT_LIST_DIR}/no_sound_server_test.cpp)
-target_link_libraries(intro_no_sound_server_test PRIVATE intro_audio)
+target_link_libraries(audio_no_sound_server_test PRIVATE intro_audio)

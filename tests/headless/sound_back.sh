@@ -98,16 +98,31 @@ whole_frames() {
     head -c $((size / 8 * 8)) "$1"
 }
 
-start_xvfb 1024x768
-case $case in
-restarted)
+# start_playing_recorded FILE: a server recorded into FILE, the intro started on it, and its
+# music playing there for 3 s.
+start_playing_recorded() {
     start_server
-    start_recording "$WORK/before.f32"
+    start_recording "$1"
     open_server_to_intro
     start_intro_on_link
     window=$(find_window)
     wait_for_playback no
     sleep 3
+}
+
+# expect_music_resumed: once the music has played the seconds checked after the break, the
+# recordings before and after it, joined, hold the music as it was from its start.
+expect_music_resumed() {
+    sleep $((seconds + 1))
+    { whole_frames "$WORK/before.f32"; whole_frames "$WORK/after.f32"; } >"$WORK/recording.f32"
+    "$CHECK" resumed "$WORK/recording.f32" "$WORK/reference.f32" $seconds 0.25 ||
+        fail "the music did not come back as it was"
+}
+
+start_xvfb 1024x768
+case $case in
+restarted)
+    start_playing_recorded "$WORK/before.f32"
     rm -f "$INTRO_SOCKET"
     kill_server
     echo "ok: the server was killed"
@@ -116,20 +131,11 @@ restarted)
     start_recording "$WORK/after.f32"
     open_server_to_intro
     expect_music_within 2
-    sleep $((seconds + 1))
-    { whole_frames "$WORK/before.f32"; whole_frames "$WORK/after.f32"; } >"$WORK/recording.f32"
-    "$CHECK" resumed "$WORK/recording.f32" "$WORK/reference.f32" $seconds 0.25 ||
-        fail "the music did not come back as it was"
+    expect_music_resumed
     ;;
 sinks-removed)
     # Every sink goes, so the server ends the stream; a new sink comes later.
-    start_server
-    start_recording "$WORK/before.f32"
-    open_server_to_intro
-    start_intro_on_link
-    window=$(find_window)
-    wait_for_playback no
-    sleep 3
+    start_playing_recorded "$WORK/before.f32"
     pactl unload-module module-null-sink
     [ -z "$(pactl list short sinks)" ] || fail "a sink is left: $(pactl list short sinks)"
     echo "ok: every sink was removed"
@@ -140,10 +146,7 @@ sinks-removed)
     start_recording "$WORK/after.f32"
     OPENED=$(date +%s%N)
     expect_music_within 2
-    sleep $((seconds + 1))
-    { whole_frames "$WORK/before.f32"; whole_frames "$WORK/after.f32"; } >"$WORK/recording.f32"
-    "$CHECK" resumed "$WORK/recording.f32" "$WORK/reference.f32" $seconds 0.25 ||
-        fail "the music did not come back as it was"
+    expect_music_resumed
     ;;
 late)
     start_intro_on_link
@@ -158,13 +161,7 @@ late)
         fail "the music did not start from its beginning"
     ;;
 stopped)
-    start_server
-    start_recording "$WORK/recording.f32"
-    open_server_to_intro
-    start_intro_on_link
-    window=$(find_window)
-    wait_for_playback no
-    sleep 3
+    start_playing_recorded "$WORK/recording.f32"
     stop_process "$INTRO_PID"
     sleep 5
     kill -CONT "$INTRO_PID"

@@ -9,15 +9,7 @@
 set -euo pipefail
 packages=$1
 
-fail() {
-    echo "FAIL: $*" >&2
-    exit 1
-}
-
-[ "$(id -u)" -eq 0 ] || fail "installing a package needs root"
-if dpkg-query -W -f='${Status}' intro 2>/dev/null | grep -q 'installed'; then
-    fail "the package intro is already installed here; purge it first (apt-get purge intro)"
-fi
+source "$(dirname "${BASH_SOURCE[0]}")/install_common.sh"
 # The programs print the project's version; the packages' version adds the release's number.
 program_version=$(sed -n 's/^project(intro VERSION \([0-9.]*\) .*/\1/p' CMakeLists.txt)
 version=$(sed -n 's/^INTRO_PACKAGE_VERSION:INTERNAL=//p' "$packages/build-amd64/CMakeCache.txt")
@@ -25,12 +17,6 @@ version=$(sed -n 's/^INTRO_PACKAGE_VERSION:INTERNAL=//p' "$packages/build-amd64/
 # A user's PATH as Debian sets it at login: /usr/games is on it, unlike root's.
 user_path=$(sed -n 's/^ENV_PATH[[:space:]]*PATH=//p' /etc/login.defs)
 [ -n "$user_path" ] || user_path=/usr/local/bin:/usr/bin:/bin:/usr/local/games:/usr/games
-apt_get() {
-    local said
-    said=$(DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=600 -y -qq "$@" 2>&1) ||
-        fail "apt-get $*:"$'\n'"$said"
-}
-
 # The packages that own a folder the intro's files go into, and manpages with the system's
 # intro(6) beside ours.
 neighbours() {
@@ -52,7 +38,7 @@ install_and_check() {
     local deb=$PWD/$packages/intro_${version}_$arch.deb
     [ -f "$deb" ] || fail "$deb was not built"
     local files others before
-    files=$(dpkg-deb -c "$deb" | awk '$1 !~ /^d/ {sub(/^\./, "", $6); print $6}' | sort)
+    files=$(files_of "$deb")
     mapfile -t others < <(neighbours $files)
     before=$(verify "${others[@]}")
     [ -z "$(verify manpages)" ] || fail "manpages does not verify clean before the install"

@@ -8,33 +8,18 @@ set -euo pipefail
 earlier=$(realpath "$1")
 later=$(realpath "$2")
 
-fail() {
-    echo "FAIL: $*" >&2
-    exit 1
-}
-
-[ "$(id -u)" -eq 0 ] || fail "installing a package needs root"
-if dpkg-query -W -f='${Status}' intro 2>/dev/null | grep -q 'installed'; then
-    fail "the package intro is already installed here; purge it first (apt-get purge intro)"
-fi
-apt_get() {
-    local said
-    said=$(DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=600 -y -qq "$@" 2>&1) ||
-        fail "apt-get $*:"$'\n'"$said"
-    printf '%s\n' "$said"
-}
+source "$(dirname "${BASH_SOURCE[0]}")/install_common.sh"
 installed_version() { dpkg-query -W -f='${Version}' intro; }
-files_of() { dpkg-deb -c "$1" | awk '$1 !~ /^d/ {sub(/^\./, "", $6); print $6}' | sort; }
 
 from=$(dpkg-deb -f "$earlier" Version)
 to=$(dpkg-deb -f "$later" Version)
 dpkg --compare-versions "$to" gt "$from" || fail "$to is no later version than $from"
 
 trap 'apt-get purge -y -qq intro >/dev/null 2>&1' EXIT
-apt_get install --no-remove "$earlier" >/dev/null
+apt_get install --no-remove "$earlier"
 [ "$(installed_version)" = "$from" ] || fail "installing $earlier gave version $(installed_version)"
 
-apt_get install --no-remove "$later" >/dev/null
+apt_get install --no-remove "$later"
 [ "$(installed_version)" = "$to" ] || fail "installing $later over $from gave $(installed_version)"
 [ "$(dpkg-query -L intro | while read -r path; do [ -d "$path" ] || echo "$path"; done | sort)" = \
     "$(files_of "$later")" ] || fail "after the upgrade dpkg lists other files than $later holds"
@@ -42,7 +27,7 @@ cmp -s /usr/games/intro <(dpkg-deb --fsys-tarfile "$later" | tar -xO ./usr/games
     fail "/usr/games/intro is not the later release's"
 echo "ok: $to installed over $from as an upgrade, with the later release's intro"
 
-apt_get purge intro >/dev/null
+apt_get purge intro
 trap - EXIT
 ! dpkg-query -W -f='${Status}' intro 2>/dev/null | grep -q 'installed' ||
     fail "intro is still installed after the purge"

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "assets/release.h"
+#include "support/text_lines.h"
 
 namespace {
 
@@ -64,18 +65,6 @@ std::basic_string<uint8_t> file_bytes(const std::string& path)
     bytes << in.rdbuf();
     std::string text = bytes.str();
     return {text.begin(), text.end()};
-}
-
-std::vector<std::string> lines_of(const char* text)
-{
-    std::vector<std::string> lines(1);
-    for (const char* p = text; *p != 0; p++) {
-        if (*p == '\n')
-            lines.emplace_back();
-        else
-            lines.back() += *p;
-    }
-    return lines;
 }
 
 // A line as built against the line as written in UTF-8: one byte a character, and the ASCII

@@ -10,20 +10,9 @@
 #include "assets/assets.h"
 #include "scene/scene.h"
 #include "support/art_decode.h"
+#include "support/text_lines.h"
 
 namespace {
-
-std::vector<std::string> lines_of(const char* text)
-{
-    std::vector<std::string> lines(1);
-    for (const char* p = text; *p != 0; p++) {
-        if (*p == '\n')
-            lines.emplace_back();
-        else
-            lines.back() += *p;
-    }
-    return lines;
-}
 
 void lay_out(const char* page, float time = 0.0f)
 {
@@ -152,44 +141,46 @@ TEST(ScreenTexts, UseOnlyCharactersTheFontDraws)
         }
 }
 
+// Every position of the release's schedule, reached from another position and seen a second
+// time, with the scroller stopped and running: a frame that sees a scheduled position asks
+// for its scene's page, the presents one starting the scroller at the right edge and the
+// closing one only once the scroller runs; the opening page is the one shown from the start,
+// and a position named by no scene, or seen again, asks for nothing.
 TEST(SceneSchedule, ActsOnTheOrderPositionsThatNameAScene)
 {
-    struct Case {
-        uint8_t previous;
-        uint8_t order;
-        bool scroller_running;
-        const char* page_after; // the page requested afterwards
-        bool scroller_after;
-        bool scroller_reset;
-    };
-    const char* const KEPT = PAGE_WELCOME; // what was requested before
-    const Case cases[] = {
-        {1, 2, false, PAGE_PRESENTS, true, true},
-        {2, 2, false, KEPT, false, false},
-        {3, 4, true, PAGE_RELEASE_INFO, true, false},
-        {5, 6, true, PAGE_CREDITS, true, false},
-        {7, 8, true, PAGE_GREETINGS, true, false},
-        {9, 0, true, PAGE_CLOSING, true, false},
-        {0, 1, true, PAGE_CLOSING, true, false},
-        {0, 1, false, KEPT, false, false},
-        {1, 2, true, PAGE_PRESENTS, true, false},
-        {2, 3, true, KEPT, true, false},
-        {4, 5, true, KEPT, true, false},
-        {8, 9, true, KEPT, true, false},
-        {9, 10, true, KEPT, true, false},
-        {10, 255, true, KEPT, true, false},
-    };
-    for (const Case& c : cases) {
-        text_page.requested_page = KEPT;
-        scroller = {c.scroller_running ? SCROLL_MESSAGE : nullptr, 260, 300.0f, 668.16f, 90.0f};
-        scene.previous_scene_order = c.previous;
-        scene.scene_order = c.order;
-        run_schedule();
-        SCOPED_TRACE(testing::Message() << int{c.previous} << " -> " << int{c.order});
-        EXPECT_EQ(text_page.requested_page, c.page_after);
-        EXPECT_EQ(scroller.scroll_text != nullptr, c.scroller_after);
-        EXPECT_EQ(scroller.scroll_x, c.scroller_reset ? 1024.0f : 300.0f);
-    }
+    const char* const PAGES[SCENE_COUNT] = {PAGE_WELCOME, PAGE_PRESENTS,  PAGE_RELEASE_INFO,
+                                            PAGE_CREDITS, PAGE_GREETINGS, PAGE_CLOSING};
+    const char* const KEPT = "kept"; // what was requested before
+    std::vector<uint8_t> positions;
+    for (uint32_t i = 0; i < RELEASE_SCHEDULE.count; i++)
+        positions.push_back(RELEASE_SCHEDULE.switches[i].order);
+    for (uint32_t order = 0; order < 256; order++)
+        if (scene_at_order(RELEASE_SCHEDULE, static_cast<uint8_t>(order)) == SCENE_NONE) {
+            positions.push_back(static_cast<uint8_t>(order));
+            break;
+        }
+    ASSERT_GT(RELEASE_SCHEDULE.count, 0u);
+    for (uint8_t order : positions)
+        for (bool seen_before : {false, true})
+            for (bool scroller_running : {false, true}) {
+                const uint8_t previous = seen_before ? order : static_cast<uint8_t>(order - 1);
+                text_page.requested_page = KEPT;
+                scroller = {scroller_running ? SCROLL_MESSAGE : nullptr, 260, 300.0f, 668.16f,
+                            90.0f};
+                scene.previous_scene_order = previous;
+                scene.scene_order = order;
+                run_schedule();
+                const Scene named =
+                    seen_before ? SCENE_NONE : scene_at_order(RELEASE_SCHEDULE, order);
+                const bool acts = named != SCENE_NONE && named != SCENE_OPENING &&
+                                  (named != SCENE_CLOSING || scroller_running);
+                const bool starts = named == SCENE_PRESENTS && !scroller_running;
+                SCOPED_TRACE(testing::Message() << int{previous} << " -> " << int{order}
+                                                << (scroller_running ? ", scrolling" : ""));
+                EXPECT_EQ(text_page.requested_page, acts ? PAGES[named] : KEPT);
+                EXPECT_EQ(scroller.scroll_text != nullptr, scroller_running || starts);
+                EXPECT_EQ(scroller.scroll_x, starts ? 1024.0f : 300.0f);
+            }
 }
 
 TEST(GlyphColours, StartAtTheirFloorAndCeiling)

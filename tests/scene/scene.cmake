@@ -5,17 +5,17 @@ if(NOT TARGET intro_scene)
 endif()
 set(scene_driver ${CMAKE_CURRENT_SOURCE_DIR}/support/scene_driver.cpp)
 
-intro_add_test(intro_layout_test LABEL release ${CMAKE_CURRENT_LIST_DIR}/layout_test.cpp
+intro_add_test(scene_layout_test LABEL release ${CMAKE_CURRENT_LIST_DIR}/layout_test.cpp
                ${scene_driver})
-target_link_libraries(intro_layout_test PRIVATE intro_scene intro_release intro_assets)
+target_link_libraries(scene_layout_test PRIVATE intro_scene intro_release intro_assets)
 
-intro_add_test(intro_schedule_test ${CMAKE_CURRENT_LIST_DIR}/schedule_test.cpp ${scene_driver})
-target_link_libraries(intro_schedule_test PRIVATE intro_scene intro_release intro_release_timeline)
+intro_add_test(scene_schedule_test ${CMAKE_CURRENT_LIST_DIR}/schedule_test.cpp ${scene_driver})
+target_link_libraries(scene_schedule_test PRIVATE intro_scene intro_release intro_release_timeline)
 
 if(TARGET intro)
-    intro_add_test(intro_drawing_test ${CMAKE_CURRENT_LIST_DIR}/drawing_test.cpp
+    intro_add_test(scene_drawing_test ${CMAKE_CURRENT_LIST_DIR}/drawing_test.cpp
                    ${CMAKE_CURRENT_SOURCE_DIR}/support/gl_context.cpp ${scene_driver})
-    target_link_libraries(intro_drawing_test PRIVATE intro_scene intro_release glfw)
+    target_link_libraries(scene_drawing_test PRIVATE intro_scene intro_release glfw)
 endif()
 
 # Each driver defines the whole seam, so a program with two of them does not link.

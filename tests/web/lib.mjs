@@ -120,21 +120,30 @@ export function compare(web, native, region = {left: 0, top: 0, right: WIDTH, bo
             share_beyond_one: beyond_one / pixels};
 }
 
-// How many pixels of the page's screenshot within clip are brighter than threshold, the sum
-// of their red, green and blue.
-export async function count_lit_pixels(page, clip, threshold) {
-    const shot = await page.screenshot({clip, encoding: 'base64', type: 'png'});
-    return page.evaluate(async (data, threshold) => {
+// Decodes a PNG screenshot (base64) in the page and returns what analyse(bytes, width,
+// height, ...args) makes of its pixels, four bytes (red, green, blue, alpha) a pixel, row by
+// row. analyse runs in the page: it may use its arguments and nothing else of this file.
+export async function analyse_screenshot(page, shot, analyse, ...args) {
+    return page.evaluate(async (data, source, args) => {
         const image = new Image();
         image.src = `data:image/png;base64,${data}`;
         await image.decode();
         const canvas = new OffscreenCanvas(image.width, image.height);
         const context = canvas.getContext('2d');
         context.drawImage(image, 0, 0);
-        const pixels = context.getImageData(0, 0, image.width, image.height).data;
+        const bytes = context.getImageData(0, 0, image.width, image.height).data;
+        return (0, eval)(`(${source})`)(bytes, image.width, image.height, ...args);
+    }, shot, analyse.toString(), args);
+}
+
+// How many pixels of the page's screenshot within clip are brighter than threshold, the sum
+// of their red, green and blue.
+export async function count_lit_pixels(page, clip, threshold) {
+    const shot = await page.screenshot({clip, encoding: 'base64', type: 'png'});
+    return analyse_screenshot(page, shot, (pixels, width, height, threshold) => {
         let lit = 0;
         for (let i = 0; i < pixels.length; i += 4)
             if (pixels[i] + pixels[i + 1] + pixels[i + 2] > threshold) lit++;
         return lit;
-    }, shot, threshold);
+    }, threshold);
 }

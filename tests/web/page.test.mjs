@@ -11,7 +11,7 @@ import {execFileSync} from 'node:child_process';
 import {readFileSync} from 'node:fs';
 import {after, before, describe, test} from 'node:test';
 
-import {BROWSER, PAGE, count_lit_pixels, launch, missing, open_page, page_url,
+import {BROWSER, PAGE, analyse_screenshot, count_lit_pixels, launch, missing, open_page, page_url,
         serve_page} from './lib.mjs';
 
 // The release's window title, as the headless checks built with it print it.
@@ -112,24 +112,19 @@ describe('the keys and the canvas size', {skip: absent ? `no ${absent}` : false}
         await page.$eval('#line', (e) => { e.style.visibility = 'hidden'; });
         assert.deepEqual(await canvas_size(page), [1536, 1152]);
         const box = await page.$eval('#picture', (e) => e.getBoundingClientRect().toJSON());
-        const blocks = await page.evaluate(async (data) => {
-            const image = new Image();
-            image.src = `data:image/png;base64,${data}`;
-            await image.decode();
-            const canvas = new OffscreenCanvas(image.width, image.height);
-            const context = canvas.getContext('2d');
-            context.drawImage(image, 0, 0);
-            const pixels = new Uint32Array(context.getImageData(0, 0, image.width, image.height).data.buffer);
+        const shot = await page.screenshot({clip: box, encoding: 'base64', type: 'png'});
+        const blocks = await analyse_screenshot(page, shot, (bytes, width, height) => {
+            const pixels = new Uint32Array(bytes.buffer);
             // Every change of colour along a row or a column falls on a block's edge.
             let astray = 0;
-            for (let y = 0; y < image.height; y++)
-                for (let x = 1; x < image.width; x++) {
-                    const i = y * image.width + x;
+            for (let y = 0; y < height; y++)
+                for (let x = 1; x < width; x++) {
+                    const i = y * width + x;
                     if (pixels[i] !== pixels[i - 1] && x % 3 !== 0) astray++;
-                    if (y > 0 && pixels[i] !== pixels[i - image.width] && y % 3 !== 0) astray++;
+                    if (y > 0 && pixels[i] !== pixels[i - width] && y % 3 !== 0) astray++;
                 }
-            return {width: image.width, height: image.height, astray};
-        }, await page.screenshot({clip: box, encoding: 'base64', type: 'png'}));
+            return {width, height, astray};
+        });
         assert.deepEqual(blocks, {width: 3072, height: 2304, astray: 0});
         await page.close();
         assert.deepEqual(printed, []);

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "scene/schedule.h"
 #include "tools/progress/progress.h"
 
 // What the command line asks for.
@@ -18,9 +19,11 @@ enum OutputKind { OUTPUT_MKV, OUTPUT_MP4, OUTPUT_WEBM, OUTPUT_PNG };
 constexpr uint32_t DEFAULT_FPS = 60;
 constexpr uint32_t MAX_FPS = 240;
 constexpr uint32_t MAX_SCALE = 4;
-// The longest video and the latest still: an hour of the intro. The song repeats long before,
-// and a capture renders every frame up to the time it is asked for.
-constexpr double MAX_SECONDS = 60 * 60;
+// The longest video and the latest still. A capture renders every frame up to the time it is
+// asked for, so the time is bounded; the bound is the longest song pass the tools follow, so
+// that a video of given seconds reaches as far as a video of a whole pass can. An hour: a
+// song repeats long before.
+constexpr double MAX_SECONDS = static_cast<double>(LONGEST_PASS_SECONDS);
 
 struct CaptureRequest {
     OutputKind kind = OUTPUT_MKV;

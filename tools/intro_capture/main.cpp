@@ -52,13 +52,6 @@ int usage_error(const std::string& message)
     return 2;
 }
 
-// The frame shown at time t: the last one composed at or before it. A time that names a
-// frame exactly is taken as that frame, however the decimal was rounded.
-uint64_t frame_at(double seconds, uint32_t fps)
-{
-    return static_cast<uint64_t>(std::floor(seconds * fps + 1e-6));
-}
-
 uint64_t video_frames(const CaptureRequest& request, uint64_t pass_frames)
 {
     uint64_t frames = request.seconds_given
