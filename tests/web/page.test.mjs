@@ -2,7 +2,8 @@
 // icon in the file itself, a "Loading" line painted before the intro is loaded, the first
 // scene's still with the line saying how to start, the intro starting on a click, Space or
 // Enter with its music and on no other key, the picture enlarged by whole factors of device
-// pixels or scaled down whole, F11's full screen filling the height at 4:3, Escape leaving
+// pixels or scaled down whole, F11's full screen filling the height at 4:3 with every picture
+// pixel the same size (whole blocks, only the remainder smoothed), Escape leaving
 // full screen and otherwise ending the intro, F11 the browser's after the end and a start
 // again from the first frame; on a phone, taps and controls that leave the picture free; and
 // nothing printed.
@@ -126,6 +127,92 @@ describe('the keys and the canvas size', {skip: absent ? `no ${absent}` : false}
             return {width, height, astray};
         });
         assert.deepEqual(blocks, {width: 3072, height: 2304, astray: 0});
+        await page.close();
+        assert.deepEqual(printed, []);
+    });
+
+    test('full screen enlarges by whole blocks and smooths only the remainder', async () => {
+        const {page, printed} = await open_page(browser, page_url(),
+                                                {width: 1400, height: 1000, deviceScaleFactor: 2});
+        await page.$eval('#line', (e) => { e.style.visibility = 'hidden'; });
+        await page.keyboard.press('F11');
+        await page.waitForFunction(() => document.getElementById('enlarged') !== null,
+                                   {timeout: 5000});
+        const fitted = await page.evaluate(() => {
+            const canvas = document.getElementById('enlarged');
+            const box = canvas.getBoundingClientRect();
+            const ratio = devicePixelRatio;
+            // The still enlarged by the whole factor: every colour change on a block's edge.
+            const whole = canvas.width / 1024;
+            const {data} = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height);
+            const pixels = new Uint32Array(data.buffer);
+            let edges = 0;
+            let astray = 0;
+            for (let y = 0; y < canvas.height; y++)
+                for (let x = 1; x < canvas.width; x++) {
+                    const i = y * canvas.width + x;
+                    const across = pixels[i] !== pixels[i - 1];
+                    const down = y > 0 && pixels[i] !== pixels[i - canvas.width];
+                    if (across) edges++;
+                    if ((across && x % whole !== 0) || (down && y % whole !== 0)) astray++;
+                }
+            // Then a pattern in its place: a white picture column in every eighth one over
+            // the top half, a white picture row in every eighth one over the bottom half.
+            const context = canvas.getContext('2d');
+            context.fillStyle = '#000';
+            context.fillRect(0, 0, canvas.width, canvas.height);
+            context.fillStyle = '#fff';
+            for (let c = 4; c < 1024; c += 8) context.fillRect(c * whole, 0, whole, 384 * whole);
+            for (let r = 388; r < 768; r += 8) context.fillRect(0, r * whole, canvas.width, whole);
+            return {whole, edges, astray, left: box.left * ratio, top: box.top * ratio,
+                    scale: (box.height * ratio) / 768};
+        });
+        assert.ok(fitted.edges > 0, 'no still in full screen');
+        assert.equal(fitted.astray, 0, `the still is not made of ${fitted.whole}-pixel blocks`);
+        assert.equal(fitted.whole, Math.floor(fitted.scale));
+        const shot = await page.screenshot({encoding: 'base64', type: 'png'});
+        // How much white each line of the pattern spreads over, in device pixels, across a
+        // row through the columns and a column through the rows, and how many pixels it
+        // touches.
+        const spans = await analyse_screenshot(page, shot, (bytes, width, height, fitted) => {
+            const {left, top, scale} = fitted;
+            const measure = (at, first, last) => {
+                const found = [];
+                for (let line = first; line < last; line += 8) {
+                    let mass = 0;
+                    let touched = 0;
+                    const end = Math.ceil((line + 4) * scale);
+                    for (let p = Math.ceil((line - 4) * scale); p < end; p++) {
+                        const value = at(p);
+                        mass += value / 255;
+                        if (value > 0) touched++;
+                    }
+                    found.push({mass, touched});
+                }
+                return found;
+            };
+            const row = Math.round(top + 192 * scale);
+            const column = Math.round(left + 512 * scale);
+            const x0 = Math.round(left);
+            const y0 = Math.round(top);
+            const across = measure((p) => bytes[4 * (row * width + x0 + p)], 4, 1020);
+            const down = measure((p) => bytes[4 * ((y0 + p) * width + column)], 388, 764);
+            return [...across, ...down];
+        }, fitted);
+        // Each line is as wide as the scale says, within what smoothing spreads it over,
+        // and none is drawn one device pixel wider than another, as rounding to whole pixels
+        // without smoothing would draw it.
+        const {scale} = fitted;
+        const masses = spans.map((s) => s.mass);
+        const touched = spans.map((s) => s.touched);
+        const low = Math.min(...masses);
+        const high = Math.max(...masses);
+        const figures = `lines ${low.toFixed(2)} to ${high.toFixed(2)} pixels wide at a scale ` +
+                        `of ${scale.toFixed(3)}, touching ${Math.min(...touched)} to ` +
+                        `${Math.max(...touched)} pixels`;
+        assert.ok(scale - low < 0.3 && high - scale < 0.3 && high / low < 1.5, figures);
+        assert.ok(Math.min(...touched) >= Math.floor(scale) &&
+                  Math.max(...touched) <= Math.ceil(scale) + 1, figures);
         await page.close();
         assert.deepEqual(printed, []);
     });
