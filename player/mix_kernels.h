@@ -58,11 +58,14 @@ inline uint32_t window_frames(uint32_t step, uint32_t widest)
 // frame, from the run's first address on.
 using ReadKernel = void (*)(const int16_t* data, uint32_t data_length, const RunRead& run,
                             int32_t* values);
-// Adds the frames [from, to) of one or two channels, block.values[row] on, weighted by
-// gains[row] on, to the block's sums in channel order; a "start" kernel begins those frames'
-// sums at +0 instead. Every product and sum is rounded as mix_frame rounds it.
+// Adds the frames [from, to) of one channel, block.values[row], weighted by gains[row], to
+// the block's sums; a "start" kernel begins those frames' sums at +0 instead. Every product
+// and sum is rounded as mix_frame rounds it.
 using AddKernel = void (*)(MixBlock& block, uint32_t row, uint32_t from, uint32_t to,
                            const Gains* gains);
+// The same for the two channels in block.values, both covering the frames [0, count), added
+// in row order: with the rows and the first frame fixed, the loop's addresses are constants.
+using AddTwoKernel = void (*)(MixBlock& block, uint32_t count, const Gains* gains);
 // Writes the block's first count sums to out as interleaved stereo frames.
 using InterleaveKernel = void (*)(const MixBlock& block, float* __restrict out, uint32_t count);
 
@@ -75,8 +78,8 @@ struct MixKernels {
     uint32_t widest_window; // the window kernel's widest window, in sample frames
     AddKernel start_one;
     AddKernel add_one;
-    AddKernel start_two; // two channels, both covering the frames
-    AddKernel add_two;
+    AddTwoKernel start_two;
+    AddTwoKernel add_two;
     InterleaveKernel interleave;
 };
 

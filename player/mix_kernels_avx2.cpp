@@ -32,6 +32,11 @@ AVX2 void add_avx2(MixBlock& block, uint32_t row, uint32_t from, uint32_t to, co
     add_run<First, Channels>(block, row, from, to, gains);
 }
 
+template <bool First> AVX2 void add_two_avx2(MixBlock& block, uint32_t count, const Gains* gains)
+{
+    add_run<First, 2>(block, 0, 0, count, gains);
+}
+
 AVX2 void interleave_avx2(const MixBlock& block, float* __restrict out, uint32_t count)
 {
     interleave_all(block, out, count);
@@ -45,8 +50,8 @@ void use_avx2_kernels(MixKernels& kernels)
     kernels.widest_window = 16;
     kernels.start_one = add_avx2<true, 1>;
     kernels.add_one = add_avx2<false, 1>;
-    kernels.start_two = add_avx2<true, 2>;
-    kernels.add_two = add_avx2<false, 2>;
+    kernels.start_two = add_two_avx2<true>;
+    kernels.add_two = add_two_avx2<false>;
     kernels.interleave = interleave_avx2;
 }
 

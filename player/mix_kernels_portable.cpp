@@ -51,6 +51,11 @@ void add_portable(MixBlock& block, uint32_t row, uint32_t from, uint32_t to, con
     add_run<First, Channels>(block, row, from, to, gains);
 }
 
+template <bool First> void add_two_portable(MixBlock& block, uint32_t count, const Gains* gains)
+{
+    add_run<First, 2>(block, 0, 0, count, gains);
+}
+
 void interleave_portable(const MixBlock& block, float* __restrict out, uint32_t count)
 {
     interleave_all(block, out, count);
@@ -68,8 +73,8 @@ MixKernels portable_mix_kernels()
     kernels.widest_window = 0;
     kernels.start_one = add_portable<true, 1>;
     kernels.add_one = add_portable<false, 1>;
-    kernels.start_two = add_portable<true, 2>;
-    kernels.add_two = add_portable<false, 2>;
+    kernels.start_two = add_two_portable<true>;
+    kernels.add_two = add_two_portable<false>;
     kernels.interleave = interleave_portable;
     return kernels;
 }

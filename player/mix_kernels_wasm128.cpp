@@ -60,6 +60,11 @@ void add_wasm128(MixBlock& block, uint32_t row, uint32_t from, uint32_t to, cons
     add_frames<First, Channels>(block, row, fours_end, to - fours_end, gains);
 }
 
+template <bool First> void add_two_wasm128(MixBlock& block, uint32_t count, const Gains* gains)
+{
+    add_wasm128<First, 2>(block, 0, 0, count, gains);
+}
+
 // Four frames of each side make eight interleaved floats.
 void interleave_wasm128(const MixBlock& block, float* __restrict out, uint32_t count)
 {
@@ -84,8 +89,8 @@ void use_wasm128_kernels(MixKernels& kernels)
     kernels.read_spread = read_spread_wasm128;
     kernels.start_one = add_wasm128<true, 1>;
     kernels.add_one = add_wasm128<false, 1>;
-    kernels.start_two = add_wasm128<true, 2>;
-    kernels.add_two = add_wasm128<false, 2>;
+    kernels.start_two = add_two_wasm128<true>;
+    kernels.add_two = add_two_wasm128<false>;
     kernels.interleave = interleave_wasm128;
 }
 

@@ -243,9 +243,9 @@ struct Sums {
         if (waiting && read == count) {
             // Both cover the block: one pass adds the waiting channel, then this one.
             if (summed == 0)
-                kernels.start_two(block, 0, 0, count, gains);
+                kernels.start_two(block, count, gains);
             else
-                kernels.add_two(block, 0, 0, count, gains);
+                kernels.add_two(block, count, gains);
             summed = count;
             waiting = false;
             return;
