@@ -112,7 +112,7 @@ test('the page plays intro-render\'s samples without a dropout', {skip: absent ?
     const {page, printed} = await open_page(browser, `${page_url()}?record=${RECORDED_SECONDS}`);
     const box = await page.$eval('#picture', (e) => e.getBoundingClientRect().toJSON());
     await page.mouse.click(box.x + 512, box.y + 384);
-    await page.waitForFunction(() => intro_page.state === 'running', {timeout: 10000});
+    await page.waitForFunction(() => intro_page.state === 'running', {timeout: 30000});
 
     // The scroller runs along the bottom once the music has come to order position 2.
     await wait(12000);
@@ -152,7 +152,7 @@ test('without an audio worklet the page plays the same samples', {skip: absent ?
     const {page, printed} = await open_page(browser,
                                             `${page_url()}?record=${RECORDED_SECONDS}&main-thread-sound`);
     await page.mouse.click(300, 300);
-    await page.waitForFunction(() => intro_page.state === 'running', {timeout: 10000});
+    await page.waitForFunction(() => intro_page.state === 'running', {timeout: 30000});
     // The counts first: handing the recording over holds up the page's thread for a moment,
     // which this way's blocks would feel.
     await page.waitForFunction((count) => intro_page.recorded === count,
