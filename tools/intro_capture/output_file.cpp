@@ -33,6 +33,19 @@ void remember_for_faults(const std::string& path)
     fault_path_set = 1;
 }
 
+constexpr int FAULT_SIGNALS[] = {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT, SIGTRAP, SIGSYS};
+
+// The fault signals held back while the file exists but its name is not yet remembered, so
+// that one sent in between still finds the name to remove.
+sigset_t fault_signals()
+{
+    sigset_t set;
+    sigemptyset(&set);
+    for (int signal_number : FAULT_SIGNALS)
+        sigaddset(&set, signal_number);
+    return set;
+}
+
 // Only calls that are safe in a signal handler; the fault then ends the program as it would.
 void remove_then_fail(int signal_number)
 {
@@ -68,10 +81,17 @@ std::string create_temporary_output(const char* path)
     std::string pattern = dir + "." + base + ".XXXXXX";
     std::vector<char> buffer(pattern.begin(), pattern.end());
     buffer.push_back(0);
+    const sigset_t held = fault_signals();
+    sigset_t before;
+    sigprocmask(SIG_BLOCK, &held, &before);
     int fd = mkostemp(buffer.data(), O_CLOEXEC);
-    if (fd < 0) return failure(std::strerror(errno));
-    output.temporary_path = buffer.data();
-    remember_for_faults(output.temporary_path);
+    const int error = errno;
+    if (fd >= 0) {
+        output.temporary_path = buffer.data();
+        remember_for_faults(output.temporary_path);
+    }
+    sigprocmask(SIG_SETMASK, &before, nullptr);
+    if (fd < 0) return failure(std::strerror(error));
     output.fd = fd;
     if (fchmod(fd, new_file_mode()) != 0) {
         std::string why = std::strerror(errno);
@@ -129,6 +149,6 @@ void remove_output_on_fault()
     struct sigaction action {};
     action.sa_handler = remove_then_fail;
     sigemptyset(&action.sa_mask);
-    for (int signal_number : {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT, SIGTRAP, SIGSYS})
+    for (int signal_number : FAULT_SIGNALS)
         sigaction(signal_number, &action, nullptr);
 }
