@@ -50,6 +50,7 @@ if [ "$release" = "$PWD/assets/release.txt" ]; then
     "$tree/bin/intro-capture" --still 20 docs/intro.png
     INTRO_WEB_PAGE=$PWD/build/web/intro.html INTRO_CAPTURE=$PWD/$tree/bin/intro-capture \
         INTRO_RENDER=$PWD/$tree/bin/intro-render INTRO_WEB_SCREENSHOT=$PWD/docs/web.png \
+        INTRO_WEB_WORK=$PWD/$tree/web-picture \
         LP_NUM_THREADS=0 MESA_SHADER_CACHE_DISABLE=true \
         bash tests/web/run.sh sound.test.mjs >"$tree/web-picture.log" 2>&1 || {
         cat "$tree/web-picture.log" >&2
