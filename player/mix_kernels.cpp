@@ -1,5 +1,5 @@
-// The table of mixer kernels in use: which instruction set's kernels run, picked once at
-// start-up, and the switch the tests use to check every set against the portable one.
+// Which instruction set's kernels the block mixer runs with, picked once at start-up, and the
+// switch the tests use to check every set against the portable one.
 #include "mix_kernels.h"
 
 namespace {
@@ -22,28 +22,10 @@ bool runs_here(MixKernelSet set)
     }
 }
 
-MixKernels kernels_of(MixKernelSet set)
-{
-    MixKernels kernels = portable_mix_kernels();
-    switch (set) {
-#if defined(__x86_64__)
-    case KERNELS_AVX2: use_avx2_kernels(kernels); break;
-#endif
-#if defined(__aarch64__)
-    case KERNELS_NEON: use_neon_kernels(kernels); break;
-#endif
-#if defined(__wasm_simd128__)
-    case KERNELS_WASM128: use_wasm128_kernels(kernels); break;
-#endif
-    default: break;
-    }
-    return kernels;
-}
-
 } // namespace
 
-// The set that start-up puts in use; each set brings the kernels named here, and takes the
-// portable ones for the rest:
+// The set that start-up puts in use; each set brings the kernels named here (mix_kernels.h),
+// and takes the portable ones for the rest:
 //
 //   set       runs on                                  its own kernels
 //   avx2      x86-64 processors with AVX2 (checked     window (16-frame windows), sums,
@@ -60,12 +42,12 @@ MixKernelSet best_kernel_set()
     return KERNELS_PORTABLE;
 }
 
-MixKernels mix_kernels = kernels_of(best_kernel_set());
+BlockMixer block_mixer = BLOCK_MIXERS[best_kernel_set()].mix;
 
 bool use_kernel_set(MixKernelSet set)
 {
     if (!runs_here(set)) return false;
-    mix_kernels = kernels_of(set);
+    block_mixer = BLOCK_MIXERS[set].mix;
     return true;
 }
 
@@ -82,5 +64,5 @@ const char* kernel_set_name(MixKernelSet set)
 
 bool kernel_set_has_window(MixKernelSet set)
 {
-    return kernels_of(set).read_window != nullptr;
+    return BLOCK_MIXERS[set].widest_window != 0;
 }

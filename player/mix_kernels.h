@@ -1,7 +1,8 @@
 // The block mixer's kernels: the loops that read a channel's run of sample frames, add
 // channels into a block's sums and interleave the sums into the output. Each instruction set
-// has a file of its own (mix_kernels_portable.cpp, _avx2, _neon, _wasm128), and one table
-// of them, filled once at start-up by mix_kernels.cpp, is what the mixer calls.
+// has a file of its own (mix_kernels_portable.cpp, _avx2, _neon, _wasm128); mixer.cpp builds
+// the block mixer with each set's kernels, and mix_kernels.cpp puts the best one in use once,
+// at start-up.
 #pragma once
 
 #include <cstddef>
@@ -54,46 +55,78 @@ inline uint32_t window_frames(uint32_t step, uint32_t widest)
     return step <= SIXTEEN_IN_EIGHT_LARGEST_STEP ? 8 : widest;
 }
 
-// Reads run.count frames of sample_data (data_length frames) into values[], one an output
-// frame, from the run's first address on.
-using ReadKernel = void (*)(const int16_t* data, uint32_t data_length, const RunRead& run,
-                            int32_t* values);
-// Adds the frames [from, to) of one channel, block.values[row], weighted by gains[row], to
-// the block's sums; a "start" kernel begins those frames' sums at +0 instead. Every product
-// and sum is rounded as mix_frame rounds it.
-using AddKernel = void (*)(MixBlock& block, uint32_t row, uint32_t from, uint32_t to,
-                           const Gains* gains);
-// The same for the two channels in block.values, both covering the frames [0, count), added
-// in row order: with the rows and the first frame fixed, the loop's addresses are constants.
-using AddTwoKernel = void (*)(MixBlock& block, uint32_t count, const Gains* gains);
-// Writes the block's first count sums to out as interleaved stereo frames.
-using InterleaveKernel = void (*)(const MixBlock& block, float* __restrict out, uint32_t count);
-
-struct MixKernels {
-    // One field a path, so that each has a call of its own whose target never changes.
-    ReadKernel read_checked;
-    ReadKernel read_window; // null in a set without a window kernel
-    ReadKernel read_spread;
-    ReadKernel read_gather;
-    uint32_t widest_window; // the window kernel's widest window, in sample frames
-    AddKernel start_one;
-    AddKernel add_one;
-    AddTwoKernel start_two;
-    AddTwoKernel add_two;
-    InterleaveKernel interleave;
+// The kernels of a set are the static functions of a type, PortableKernels or one derived
+// from it that replaces some of them. mixer.cpp builds the block mixer once for each set, so
+// that each call of a kernel is a direct one, and start-up picks the build to run.
+//
+// read_checked, read_window, read_spread and read_gather read run.count frames of
+// sample_data (data_length frames) into values[], one an output frame, from the run's first
+// address on; a set has read_window where WIDEST_WINDOW, the widest window it loads in sample
+// frames, is not 0. start_one and add_one add the frames [from, to) of one channel,
+// block.values[row], weighted by gains[row], to the block's sums, start_one beginning those
+// frames' sums at +0; start_two and add_two do the same for the two channels in block.values,
+// both covering the frames [0, count), in row order. interleave writes the block's first
+// count sums to out as interleaved stereo frames. Every product and sum is rounded as
+// mix_frame rounds it.
+struct PortableKernels {
+    static constexpr uint32_t WIDEST_WINDOW = 0;
+    static void read_checked(const int16_t* data, uint32_t data_length, const RunRead& run,
+                             int32_t* values);
+    static void read_spread(const int16_t* data, const RunRead& run, int32_t* values);
+    static void read_gather(const int16_t* data, const RunRead& run, int32_t* values);
+    static void start_one(MixBlock& block, uint32_t row, uint32_t from, uint32_t to,
+                          const Gains* gains);
+    static void add_one(MixBlock& block, uint32_t row, uint32_t from, uint32_t to,
+                        const Gains* gains);
+    static void start_two(MixBlock& block, uint32_t count, const Gains* gains);
+    static void add_two(MixBlock& block, uint32_t count, const Gains* gains);
+    static void interleave(const MixBlock& block, float* __restrict out, uint32_t count);
 };
 
-// The portable kernels, in every build; each other set replaces those it has kernels for.
-MixKernels portable_mix_kernels();
 #if defined(__x86_64__)
-void use_avx2_kernels(MixKernels& kernels);
-#endif
-#if defined(__aarch64__)
-void use_neon_kernels(MixKernels& kernels);
-#endif
-#if defined(__wasm_simd128__)
-void use_wasm128_kernels(MixKernels& kernels);
+// Built for processors with AVX2, which start-up checks for; the rest of the program is built
+// for the baseline.
+#define MIX_AVX2 __attribute__((target("avx2")))
+struct Avx2Kernels : PortableKernels {
+    static constexpr uint32_t WIDEST_WINDOW = 16;
+    MIX_AVX2 static void read_window(const int16_t* data, const RunRead& run, int32_t* values);
+    MIX_AVX2 static void start_one(MixBlock& block, uint32_t row, uint32_t from, uint32_t to,
+                                   const Gains* gains);
+    MIX_AVX2 static void add_one(MixBlock& block, uint32_t row, uint32_t from, uint32_t to,
+                                 const Gains* gains);
+    MIX_AVX2 static void start_two(MixBlock& block, uint32_t count, const Gains* gains);
+    MIX_AVX2 static void add_two(MixBlock& block, uint32_t count, const Gains* gains);
+    MIX_AVX2 static void interleave(const MixBlock& block, float* __restrict out, uint32_t count);
+};
 #endif
 
-// The kernels in use, filled at start-up with the best set this machine runs.
-extern MixKernels mix_kernels;
+#if defined(__aarch64__)
+struct NeonKernels : PortableKernels {
+    static constexpr uint32_t WIDEST_WINDOW = 8;
+    static void read_window(const int16_t* data, const RunRead& run, int32_t* values);
+};
+#endif
+
+#if defined(__wasm_simd128__)
+struct Wasm128Kernels : PortableKernels {
+    static void read_spread(const int16_t* data, const RunRead& run, int32_t* values);
+    static void start_one(MixBlock& block, uint32_t row, uint32_t from, uint32_t to,
+                          const Gains* gains);
+    static void add_one(MixBlock& block, uint32_t row, uint32_t from, uint32_t to,
+                        const Gains* gains);
+    static void start_two(MixBlock& block, uint32_t count, const Gains* gains);
+    static void add_two(MixBlock& block, uint32_t count, const Gains* gains);
+    static void interleave(const MixBlock& block, float* __restrict out, uint32_t count);
+};
+#endif
+
+// mix_frames for one block, built with one set's kernels.
+using BlockMixer = void (*)(Player& player, float* out, uint32_t count);
+struct BlockMixerBuild {
+    BlockMixer mix;         // null for a set this build has no kernels for
+    uint32_t widest_window; // the set's WIDEST_WINDOW
+};
+// The block mixer built for each set, in MixKernelSet's order (mixer.cpp).
+extern const BlockMixerBuild BLOCK_MIXERS[KERNEL_SET_COUNT];
+// The one in use, filled at start-up with the best set this machine runs (mix_kernels.cpp).
+extern BlockMixer block_mixer;

@@ -19,17 +19,11 @@ struct WindowRunsNeon {
     }
 };
 
-void read_window_neon(const int16_t* data, uint32_t, const RunRead& run, int32_t* values)
-{
-    read_window_with<8, WindowRunsNeon>(data, run, values);
-}
-
 } // namespace
 
-void use_neon_kernels(MixKernels& kernels)
+void NeonKernels::read_window(const int16_t* data, const RunRead& run, int32_t* values)
 {
-    kernels.read_window = read_window_neon;
-    kernels.widest_window = 8;
+    read_window_with<8, WindowRunsNeon>(data, run, values);
 }
 
 #endif

@@ -22,11 +22,6 @@ struct CopyFourWasm128 {
     }
 };
 
-void read_spread_wasm128(const int16_t* data, uint32_t, const RunRead& run, int32_t* values)
-{
-    read_spread_with<CopyFourWasm128>(data, run, values);
-}
-
 // Four frames at a time, each lane doing add_frames's single-precision operations in the
 // same order, so both give the same bits.
 template <bool First, uint32_t Channels>
@@ -60,14 +55,38 @@ void add_wasm128(MixBlock& block, uint32_t row, uint32_t from, uint32_t to, cons
     add_frames<First, Channels>(block, row, fours_end, to - fours_end, gains);
 }
 
-template <bool First> void add_two_wasm128(MixBlock& block, uint32_t count, const Gains* gains)
+} // namespace
+
+void Wasm128Kernels::read_spread(const int16_t* data, const RunRead& run, int32_t* values)
 {
-    add_wasm128<First, 2>(block, 0, 0, count, gains);
+    read_spread_with<CopyFourWasm128>(data, run, values);
 }
 
-// Four frames of each side make eight interleaved floats.
-void interleave_wasm128(const MixBlock& block, float* __restrict out, uint32_t count)
+void Wasm128Kernels::start_one(MixBlock& block, uint32_t row, uint32_t from, uint32_t to,
+                               const Gains* gains)
 {
+    add_wasm128<true, 1>(block, row, from, to, gains);
+}
+
+void Wasm128Kernels::add_one(MixBlock& block, uint32_t row, uint32_t from, uint32_t to,
+                             const Gains* gains)
+{
+    add_wasm128<false, 1>(block, row, from, to, gains);
+}
+
+void Wasm128Kernels::start_two(MixBlock& block, uint32_t count, const Gains* gains)
+{
+    add_wasm128<true, 2>(block, 0, 0, count, gains);
+}
+
+void Wasm128Kernels::add_two(MixBlock& block, uint32_t count, const Gains* gains)
+{
+    add_wasm128<false, 2>(block, 0, 0, count, gains);
+}
+
+void Wasm128Kernels::interleave(const MixBlock& block, float* __restrict out, uint32_t count)
+{
+    // Four frames of each side make eight interleaved floats.
     const uint32_t fours_end = count & ~3u;
     for (uint32_t i = 0; i < fours_end; i += 4) {
         Floats left;
@@ -80,18 +99,6 @@ void interleave_wasm128(const MixBlock& block, float* __restrict out, uint32_t c
         std::memcpy(out + 2 * i + 4, &high, sizeof high);
     }
     interleave_frames(block, out, fours_end, count);
-}
-
-} // namespace
-
-void use_wasm128_kernels(MixKernels& kernels)
-{
-    kernels.read_spread = read_spread_wasm128;
-    kernels.start_one = add_wasm128<true, 1>;
-    kernels.add_one = add_wasm128<false, 1>;
-    kernels.start_two = add_two_wasm128<true>;
-    kernels.add_two = add_two_wasm128<false>;
-    kernels.interleave = interleave_wasm128;
 }
 
 #endif

@@ -1,7 +1,7 @@
 // The sample mixer: every output frame adds one sample frame of every channel into the
 // stereo output, with the step and gains the channel's output gave it at the last tick,
-// either frame by frame or, through the kernel table, for a whole block of frames between
-// two ticks.
+// either frame by frame or for a whole block of frames between two ticks, with a set of
+// kernels (mix_kernels.h) for its busiest loops.
 #include <algorithm>
 #include <atomic>
 #include <cstddef>
@@ -162,9 +162,9 @@ RunRead run_read(const Channel& channel, const Sample& sample, Run run)
 }
 
 // Whether every window from the run's first frame in its direction lies inside sample_data.
-bool windows_fit(const Player& player, const MixKernels& kernels, const RunRead& run)
+template <typename Kernels> bool windows_fit(const Player& player, const RunRead& run)
 {
-    const uint64_t window = window_frames(run.step, kernels.widest_window);
+    const uint64_t window = window_frames(run.step, Kernels::WIDEST_WINDOW);
     return run.backward ? run.lowest + 1 >= window
                         : run.highest + window <= player.sample_data_length;
 }
@@ -178,31 +178,34 @@ bool windows_fit(const Player& player, const MixKernels& kernels, const RunRead&
 //   spread   68..1024, and 1025..2048 where none fits    68..2048
 //   gather   0..67 and 4096 up, and 2049..4095 where     0..67 and 2049 up
 //            none fits
-ReadPath read_path(const Player& player, const MixKernels& kernels, const RunRead& run)
+template <typename Kernels> ReadPath read_path(const Player& player, const RunRead& run)
 {
     if (run.highest >= player.sample_data_length) return READ_CHECKED;
-    if (kernels.read_window != nullptr && run.step >= WINDOW_SMALLEST_STEP &&
-        run.step <= WINDOW_LARGEST_STEP && windows_fit(player, kernels, run))
+    if (Kernels::WIDEST_WINDOW != 0 && run.step >= WINDOW_SMALLEST_STEP &&
+        run.step <= WINDOW_LARGEST_STEP && windows_fit<Kernels>(player, run))
         return READ_WINDOW;
     if (run.step >= SPREAD_SMALLEST_STEP && run.step <= SPREAD_LARGEST_STEP) return READ_SPREAD;
     return READ_GATHER;
 }
 
 // Reads one run's frames on the path read_path picks and moves the position past them.
-void read_run(const Player& player, const MixKernels& kernels, Channel& channel,
-              const Sample& sample, Run run, int32_t* values)
+template <typename Kernels>
+void read_run(const Player& player, Channel& channel, const Sample& sample, Run run,
+              int32_t* values)
 {
     const RunRead read = run_read(channel, sample, run);
-    const ReadPath path = read_path(player, kernels, read);
+    const ReadPath path = read_path<Kernels>(player, read);
     std::atomic<uint64_t>& runs = runs_on_path[path];
     runs.store(runs.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
     const int16_t* data = player.sample_data;
     const uint32_t length = player.sample_data_length;
     switch (path) {
-    case READ_CHECKED: kernels.read_checked(data, length, read, values); break;
-    case READ_WINDOW: kernels.read_window(data, length, read, values); break;
-    case READ_SPREAD: kernels.read_spread(data, length, read, values); break;
-    case READ_GATHER: kernels.read_gather(data, length, read, values); break;
+    case READ_CHECKED: Kernels::read_checked(data, length, read, values); break;
+    case READ_WINDOW:
+        if constexpr (Kernels::WIDEST_WINDOW != 0) Kernels::read_window(data, read, values);
+        break;
+    case READ_SPREAD: Kernels::read_spread(data, read, values); break;
+    case READ_GATHER: Kernels::read_gather(data, read, values); break;
     }
     // Modular 20.12, as frame by frame; no position within the run wraps.
     channel.position += static_cast<uint32_t>(static_cast<uint64_t>(run.count) * channel.step);
@@ -210,22 +213,22 @@ void read_run(const Player& player, const MixKernels& kernels, Channel& channel,
 
 // Reads count frames of a channel into values[]; returns how many it read before the sample
 // ended.
-uint32_t read_frames(const Player& player, const MixKernels& kernels, Channel& channel,
-                     const Sample& sample, int32_t* values, uint32_t count)
+template <typename Kernels>
+uint32_t read_frames(const Player& player, Channel& channel, const Sample& sample, int32_t* values,
+                     uint32_t count)
 {
     uint32_t done = 0;
     while (done < count) {
         const Run run = next_run(channel, sample, count - done);
         if (run.count == 0) break;
-        read_run(player, kernels, channel, sample, run, values + done);
+        read_run<Kernels>(player, channel, sample, run, values + done);
         done += run.count;
     }
     return done;
 }
 
 // The sums of the block's frames, to which channels are added in index order.
-struct Sums {
-    const MixKernels& kernels;
+template <typename Kernels> struct Sums {
     MixBlock& block;
     uint32_t count;
     uint32_t summed = 0;  // block.left and block.right hold sums for the frames before this
@@ -243,9 +246,9 @@ struct Sums {
         if (waiting && read == count) {
             // Both cover the block: one pass adds the waiting channel, then this one.
             if (summed == 0)
-                kernels.start_two(block, count, gains);
+                Kernels::start_two(block, count, gains);
             else
-                kernels.add_two(block, count, gains);
+                Kernels::add_two(block, count, gains);
             summed = count;
             waiting = false;
             return;
@@ -256,8 +259,8 @@ struct Sums {
             return;
         }
         const uint32_t added = std::min(read, summed);
-        kernels.add_one(block, row, 0, added, gains);
-        kernels.start_one(block, row, added, read, gains);
+        Kernels::add_one(block, row, 0, added, gains);
+        Kernels::start_one(block, row, added, read, gains);
         summed = std::max(summed, read);
     }
 
@@ -266,9 +269,9 @@ struct Sums {
     {
         if (!waiting) return;
         if (summed == 0)
-            kernels.start_one(block, 0, 0, count, gains);
+            Kernels::start_one(block, 0, 0, count, gains);
         else
-            kernels.add_one(block, 0, 0, count, gains);
+            Kernels::add_one(block, 0, 0, count, gains);
         summed = count;
         waiting = false;
     }
@@ -289,6 +292,45 @@ const Sample* sounding_sample(const Channel& channel)
     if (sample == nullptr || channel.offset_past_end || sample->length > MAX_SAMPLE_FRAMES)
         return nullptr;
     return sample;
+}
+
+// mix_frames with one set's kernels, built once for each set, so that every kernel it calls
+// is a direct call.
+template <typename Kernels> void mix_block(Player& player, float* out, uint32_t count)
+{
+    MixBlock block;
+    Sums<Kernels> sums{block, count};
+    const bool row_sounding = row_sounds(player);
+    for (uint32_t c = 0; c < player.channel_count; ++c) {
+        Channel& channel = player.channels[c];
+        const Sample* sample = sounding_sample(channel);
+        if (sample == nullptr) continue;
+        // Every product is then 0, which changes no sum: one that starts from +0 never
+        // becomes -0, and x + 0 is x for every other x.
+        if (!row_sounding || (channel.left_gain == 0.0f && channel.right_gain == 0.0f)) {
+            skip_frames(channel, *sample, count);
+            continue;
+        }
+        int32_t* values = block.values[sums.next_row()];
+        const uint32_t read = read_frames<Kernels>(player, channel, *sample, values, count);
+        sums.add(read, {channel.left_gain * QUARTER_SAMPLE_SCALE,
+                        channel.right_gain * QUARTER_SAMPLE_SCALE});
+    }
+    sums.flush();
+    if (sums.summed == 0) {
+        // No channel sounds: every frame is (+0, +0).
+        std::fill(out, out + 2 * size_t{count}, 0.0f);
+        return;
+    }
+    // Frames that no channel reaches.
+    std::fill(block.left + sums.summed, block.left + count, 0.0f);
+    std::fill(block.right + sums.summed, block.right + count, 0.0f);
+    Kernels::interleave(block, out, count);
+}
+
+template <typename Kernels> constexpr BlockMixerBuild build_of()
+{
+    return {mix_block<Kernels>, Kernels::WIDEST_WINDOW};
 }
 
 } // namespace
@@ -318,36 +360,27 @@ void mix_frame(Player& player, float frame[2])
 
 void mix_frames(Player& player, float* out, uint32_t count)
 {
-    const MixKernels kernels = mix_kernels; // one copy for the block, kept at hand
-    MixBlock block;
-    Sums sums{kernels, block, count};
-    const bool row_sounding = row_sounds(player);
-    for (uint32_t c = 0; c < player.channel_count; ++c) {
-        Channel& channel = player.channels[c];
-        const Sample* sample = sounding_sample(channel);
-        if (sample == nullptr) continue;
-        // Every product is then 0, which changes no sum: one that starts from +0 never
-        // becomes -0, and x + 0 is x for every other x.
-        if (!row_sounding || (channel.left_gain == 0.0f && channel.right_gain == 0.0f)) {
-            skip_frames(channel, *sample, count);
-            continue;
-        }
-        int32_t* values = block.values[sums.next_row()];
-        const uint32_t read = read_frames(player, kernels, channel, *sample, values, count);
-        sums.add(read, {channel.left_gain * QUARTER_SAMPLE_SCALE,
-                        channel.right_gain * QUARTER_SAMPLE_SCALE});
-    }
-    sums.flush();
-    if (sums.summed == 0) {
-        // No channel sounds: every frame is (+0, +0).
-        std::fill(out, out + 2 * size_t{count}, 0.0f);
-        return;
-    }
-    // Frames that no channel reaches.
-    std::fill(block.left + sums.summed, block.left + count, 0.0f);
-    std::fill(block.right + sums.summed, block.right + count, 0.0f);
-    kernels.interleave(block, out, count);
+    block_mixer(player, out, count);
 }
+
+const BlockMixerBuild BLOCK_MIXERS[KERNEL_SET_COUNT] = {
+    build_of<PortableKernels>(),
+#if defined(__x86_64__)
+    build_of<Avx2Kernels>(),
+#else
+    {},
+#endif
+#if defined(__aarch64__)
+    build_of<NeonKernels>(),
+#else
+    {},
+#endif
+#if defined(__wasm_simd128__)
+    build_of<Wasm128Kernels>(),
+#else
+    {},
+#endif
+};
 
 uint64_t runs_read(ReadPath path)
 {
