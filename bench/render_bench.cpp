@@ -122,7 +122,9 @@ void render_frames_kernels(benchmark::State& state)
 
 } // namespace
 
-// Notes from 30 read the sample at 0.3 to 1.1 frames per output frame, from 61 at 2 to 7.
+// Each channel plays its own note, first_note + (c mod 24): notes from 30 read the sample at
+// 0.06 to 0.22 frames per output frame (the spread kernels' steps), notes from 61 at 0.35 to
+// 1.3 (spread, window and gather).
 BENCHMARK(render_frame_playing)->ArgNames({"channels", "note"})->Args({4, 30})->Args({32, 30});
 BENCHMARK(render_frames_blocks)
     ->ArgNames({"channels", "note", "volume"})
