@@ -87,12 +87,13 @@ class IntroSound extends AudioWorkletProcessor {
         stats.audio_ms += spent;
         stats.audio_frames += frames;
         // A block that took longer than the browser's margin between the worklet and
-        // the device, or quanta the browser never asked for.
+        // the device, or quanta the browser never asked for: its frame count ran on past
+        // the quanta rendered. Now and then Chromium gives one quantum the previous one's
+        // currentFrame and the next the right one again; no quantum is lost there.
         if (spent > this.late_ms) stats.late_blocks++;
-        if (this.next_frame >= 0 && currentFrame !== this.next_frame)
-            stats.missing_blocks +=
-                Math.max(1, Math.round((currentFrame - this.next_frame) / frames));
-        this.next_frame = currentFrame + frames;
+        if (this.next_frame >= 0 && currentFrame > this.next_frame)
+            stats.missing_blocks += Math.round((currentFrame - this.next_frame) / frames);
+        this.next_frame = Math.max(this.next_frame, currentFrame) + frames;
         if (this.recording !== null) {
             const room = Math.min(frames, (this.recording.length - this.recorded) / 2);
             for (let i = 0; i < room; i++) {
@@ -100,7 +101,9 @@ class IntroSound extends AudioWorkletProcessor {
                 this.recording[this.recorded++] = right[i];
             }
             if (this.recorded === this.recording.length) {
-                this.port.postMessage({recording: this.recording});
+                // Handed over, not copied: copying seconds of sound here would hold up
+                // the audio thread for quanta.
+                this.port.postMessage({recording: this.recording}, [this.recording.buffer]);
                 this.recording = null;
             }
         }

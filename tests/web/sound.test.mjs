@@ -136,11 +136,7 @@ test('the page plays intro-render\'s samples without a dropout', {skip: absent ?
                  `${stats.late_blocks} late, ${stats.missing_blocks} missing` +
                  (stats.underruns !== undefined ? `, ${stats.underruns} underruns of the output` : ''));
     assert.equal(stats.late_blocks, 0, 'blocks came late');
-    // Headless Chromium on a machine without real-time scheduling now and then skips a quantum
-    // of its worklet (two to four in a minute here, the output never running dry); a dropout
-    // of the page's own making loses far more. The worklet's own lateness stays at none.
-    assert.ok(stats.missing_blocks * 2000 <= stats.blocks,
-              `${stats.missing_blocks} of ${stats.blocks} blocks went missing`);
+    assert.equal(stats.missing_blocks, 0, 'blocks went missing');
     if (stats.underruns !== undefined) assert.equal(stats.underruns, 0, 'the output ran dry');
     await page.close();
     assert.deepEqual(printed, []);
