@@ -7,19 +7,14 @@ namespace {
 // Whether this build has the set and this machine runs it.
 bool runs_here(MixKernelSet set)
 {
-    switch (set) {
-    case KERNELS_PORTABLE: return true;
+    if (BLOCK_MIXERS[set].mix == nullptr) return false;
 #if defined(__x86_64__)
-    case KERNELS_AVX2: __builtin_cpu_init(); return __builtin_cpu_supports("avx2");
-#endif
-#if defined(__aarch64__)
-    case KERNELS_NEON: return true;
-#endif
-#if defined(__wasm_simd128__)
-    case KERNELS_WASM128: return true;
-#endif
-    default: return false;
+    if (set == KERNELS_AVX2) {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("avx2");
     }
+#endif
+    return true;
 }
 
 } // namespace

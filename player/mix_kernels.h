@@ -127,6 +127,6 @@ struct BlockMixerBuild {
     uint32_t widest_window; // the set's WIDEST_WINDOW
 };
 // The block mixer built for each set, in MixKernelSet's order (mixer.cpp).
-extern const BlockMixerBuild BLOCK_MIXERS[KERNEL_SET_COUNT];
+extern constinit const BlockMixerBuild BLOCK_MIXERS[KERNEL_SET_COUNT];
 // The one in use, filled at start-up with the best set this machine runs (mix_kernels.cpp).
 extern BlockMixer block_mixer;

@@ -363,7 +363,8 @@ void mix_frames(Player& player, float* out, uint32_t count)
     block_mixer(player, out, count);
 }
 
-const BlockMixerBuild BLOCK_MIXERS[KERNEL_SET_COUNT] = {
+// Constant, so that start-up can read it before any other static is made.
+constinit const BlockMixerBuild BLOCK_MIXERS[KERNEL_SET_COUNT] = {
     build_of<PortableKernels>(),
 #if defined(__x86_64__)
     build_of<Avx2Kernels>(),
