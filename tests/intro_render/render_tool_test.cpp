@@ -59,7 +59,8 @@ int line_count(const std::string& text)
     return static_cast<int>(std::count(text.begin(), text.end(), '\n'));
 }
 
-std::vector<std::string> lines_of(const std::string& text)
+// A tool's output as lines, with nothing after its last newline.
+std::vector<std::string> output_lines(const std::string& text)
 {
     std::vector<std::string> lines;
     std::istringstream in(text);
@@ -156,7 +157,7 @@ TEST_F(RenderTool, InfoWithoutAFileDescribesTheBuiltInModule)
     ToolRun without = run("--info");
     EXPECT_EQ(without.status, 0) << without.err;
     EXPECT_EQ(without.out, with_file.out);
-    EXPECT_EQ(lines_of(without.out).at(0).substr(0, 7), "format ");
+    EXPECT_EQ(output_lines(without.out).at(0).substr(0, 7), "format ");
 }
 
 // ---- --dump ----
@@ -223,7 +224,7 @@ TEST_F(RenderTool, DumpAgreesWithTheLoadedModelForEachKind)
         const Player& p = *loaded.player;
         ToolRun r = run("--dump '" + write("song", bytes) + "'");
         ASSERT_EQ(r.status, 0) << r.err;
-        std::vector<std::string> lines = lines_of(r.out);
+        std::vector<std::string> lines = output_lines(r.out);
         EXPECT_EQ(lines.at(0), std::string("format ") + format);
         int patterns = 0, instruments = 0, samples = 0, cells = 0;
         for (const std::string& line : lines) {
@@ -436,7 +437,7 @@ TEST_F(RenderTool, TracesOneLinePerTickWithoutChangingTheSound)
     }
     free_player(loaded.player);
 
-    std::vector<std::string> got = lines_of(read_file(path("t.tsv")));
+    std::vector<std::string> got = output_lines(read_file(path("t.tsv")));
     EXPECT_GT(want.size(), 10u);
     EXPECT_EQ(got.size(), want.size());
     for (size_t i = 0; i < std::min(got.size(), want.size()); i++)

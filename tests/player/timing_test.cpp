@@ -103,13 +103,11 @@ TEST(PlayerTiming, HeaderSpeedIsTheTicksARowLastsAndZeroPlaysAsSix)
         player->initial_speed = c.header_speed;
         start_playback(*player);
         // The ticks that read rows 0, 1 and 2.
-        std::vector<int> reading_ticks;
-        for (int tick = 0; reading_ticks.size() < 3 && tick < 200; ++tick) {
-            run_tick(*player);
-            if (played_row(*player) == static_cast<int>(reading_ticks.size()))
-                reading_ticks.push_back(tick);
-        }
         const int t = c.ticks_per_row;
+        const std::vector<int> rows = rows_read(*player, 2 * t + 1);
+        std::vector<int> reading_ticks;
+        for (int tick = 0; tick < static_cast<int>(rows.size()); ++tick)
+            if (rows[tick] == static_cast<int>(reading_ticks.size())) reading_ticks.push_back(tick);
         EXPECT_EQ(reading_ticks, (std::vector<int>{0, t, 2 * t}))
             << "speed " << int(c.header_speed);
     }

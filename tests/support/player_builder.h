@@ -48,7 +48,6 @@ void run_ticks(Player& player, int n);
 // One instruction set's kernels of the block mixer.
 struct MixerKernels {
     std::string name;
-    MixKernelSet set;
     bool has_window;
 };
 
@@ -63,7 +62,7 @@ template <typename F> void for_each_mixer_kernels(F f)
     for (uint32_t s = KERNEL_SET_COUNT; s-- > 0;) {
         const auto set = static_cast<MixKernelSet>(s);
         if (use_kernel_set(set))
-            f(MixerKernels{std::string(kernel_set_name(set)) + " kernels", set,
+            f(MixerKernels{std::string(kernel_set_name(set)) + " kernels",
                            kernel_set_has_window(set)});
     }
 }
