@@ -82,20 +82,15 @@ void show_preview()
     restore_scene_state(fresh_scene);
 }
 
-// Loads the built-in module into a started Player, for the music and the picture. Returns
-// false when it cannot be loaded.
+// Loads the built-in module into a started Player for the picture, which offline is also
+// the music's; live it only carries the order position of the music heard. Returns false
+// when it cannot be loaded.
 bool start_music()
 {
     LoadResult loaded = load_builtin_module();
     if (loaded.player == nullptr) return false;
     start_playback(*loaded.player);
     publish_player(loaded.player);
-    if (intro.offline) return true;
-    // Live, the picture's Player only carries the order position of the music heard.
-    LoadResult music = load_builtin_module();
-    if (music.player == nullptr) return false;
-    start_playback(*music.player);
-    intro.music = music.player;
     return true;
 }
 
@@ -194,8 +189,21 @@ EMSCRIPTEN_KEEPALIVE void web_set_order_position(uint32_t position)
         store_order_position(*scene.scene_player, static_cast<uint16_t>(position));
 }
 
-// Without an audio worklet the page renders the music from here: the next `frames` frames,
-// interleaved left and right, or null while the music does not play.
+// Without an audio worklet the page renders the music from here, from a Player of its own,
+// loaded when the page takes that path. Returns 0, or 2 when the built-in module cannot be
+// loaded.
+EMSCRIPTEN_KEEPALIVE int web_load_music()
+{
+    if (intro.music != nullptr) return 0;
+    LoadResult music = load_builtin_module();
+    if (music.player == nullptr) return 2;
+    start_playback(*music.player);
+    intro.music = music.player;
+    return 0;
+}
+
+// The next `frames` frames of that Player, interleaved left and right, or null while the
+// music does not play.
 EMSCRIPTEN_KEEPALIVE float* web_render_audio(uint32_t frames)
 {
     if (!intro.playing || intro.music == nullptr || frames > AUDIO_BLOCK_FRAMES) return nullptr;

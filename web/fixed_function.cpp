@@ -100,20 +100,18 @@ struct Unimplemented {
 
 Unimplemented unimplemented;
 
-// Reports that `call` with `value` (an enum, or 0) is not drawn here; returns false, for the
-// caller to return.
-bool not_drawn(const char* call, uint32_t value)
+// Reports that `call` with `value` (an enum, or 0) is not drawn here.
+void not_drawn(const char* call, uint32_t value)
 {
-    if (!unimplemented.report) return false;
+    if (!unimplemented.report) return;
     for (uint32_t k = 0; k < unimplemented.count; k++)
         if (unimplemented.reported[k].call == call && unimplemented.reported[k].value == value)
-            return false;
+            return;
     if (unimplemented.count < sizeof unimplemented.reported / sizeof unimplemented.reported[0])
         unimplemented.reported[unimplemented.count++] = {call, value};
     emscripten_log(EM_LOG_CONSOLE | EM_LOG_ERROR,
                    "The browser's GL layer does not draw %s with 0x%04x", call,
                    static_cast<unsigned>(value));
-    return false;
 }
 
 Matrix& current_matrix()
@@ -696,7 +694,7 @@ void gluLookAt(GLdouble eye_x, GLdouble eye_y, GLdouble eye_z, GLdouble centre_x
 
 void glLightfv(GLenum light, GLenum name, const GLfloat* values)
 {
-    if (light != GL_LIGHT0) return void(not_drawn("glLightfv", light));
+    if (light != GL_LIGHT0) return not_drawn("glLightfv", light);
     const Matrix& m = ff.modelview.levels[ff.modelview.top];
     if (name == GL_POSITION) {
         for (int row = 0; row < 4; row++)
@@ -719,7 +717,7 @@ void glLightfv(GLenum light, GLenum name, const GLfloat* values)
 void glLightf(GLenum light, GLenum name, GLfloat value)
 {
     if (light != GL_LIGHT0 || name != GL_SPOT_CUTOFF)
-        return void(not_drawn("glLightf", light != GL_LIGHT0 ? light : name));
+        return not_drawn("glLightf", light != GL_LIGHT0 ? light : name);
     ff.spot_cos_cutoff =
         value == 180.0f ? -1.0f : std::fmax(0.0f, static_cast<float>(std::cos(value * PI / 180.0)));
 }
@@ -791,8 +789,8 @@ void glTexCoordPointer(GLint size, GLenum type, GLsizei stride, const void* poin
 
 void glDrawElements(GLenum mode, GLsizei count, GLenum type, const void* indices)
 {
-    if (type != GL_UNSIGNED_SHORT) return void(not_drawn("glDrawElements", type));
-    if (!webgl_mode(mode)) return void(not_drawn("glDrawElements", mode));
+    if (type != GL_UNSIGNED_SHORT) return not_drawn("glDrawElements", type);
+    if (!webgl_mode(mode)) return not_drawn("glDrawElements", mode);
     if (count <= 0 || !ff.arrays[ATTRIBUTE_POSITION].enabled) return;
     const uint16_t* list = static_cast<const uint16_t*>(indices);
     if (ff.texture_2d && mode == GL_TRIANGLES && count <= MAX_SCREEN_VERTICES) {

@@ -20,9 +20,8 @@ const intro_page = (() => {
     const options = intro_tests.options;
     const touch = matchMedia('(pointer: coarse)').matches || navigator.maxTouchPoints > 0;
 
-    let intro = null;        // the compiled intro, once loaded
-    let state = 'loading';   // loading, waiting, starting, running, ended, failed; test offline
-    let sound_ready = null;  // resolves once the music is ready to play, to whether it is
+    let intro = null;       // the compiled intro, once loaded
+    let state = 'loading';  // loading, waiting, starting, running, ended, failed; test offline
     let music_asked = false;
     let enlarged = null;  // the 2D canvas that full screen's remainder is smoothed from
     let still = null;     // a copy of the still shown before the start, for enlarging it later
@@ -146,10 +145,8 @@ const intro_page = (() => {
         requestAnimationFrame(frame);
     }
 
-    // The music's context is made within the viewer's click or key press (a browser gives an
-    // audio thread made before any such gesture a lower priority, and its sound then drops
-    // out on a busy machine); everything else was made ready before. The clock starts with
-    // the first frame after it.
+    // The music's context is made within the viewer's click or key press, which allows sound;
+    // everything else was made ready before. The clock starts with the first frame after it.
     async function start() {
         if (state !== 'waiting' && state !== 'ended') return;
         state = 'starting';
@@ -158,7 +155,7 @@ const intro_page = (() => {
         music_asked = false;
         hide_controls();
         say('');
-        sound_ready = intro_sound.prepare(intro, options);
+        const sound_ready = intro_sound.prepare(intro, options);
         const slow = setTimeout(() => {
             if (state === 'starting') say(STARTING_LINE);
         }, SLOW_START_MS);

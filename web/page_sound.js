@@ -16,9 +16,20 @@ const intro_sound = (() => {
     let recorded = 0;
 
     // What the tests read: the sound's cost, its late or missing blocks, and when the
-    // picture was handed each new order position, in seconds of the music heard.
-    const stats =
-        {audio_ms: 0, audio_frames: 0, blocks: 0, late_blocks: 0, missing_blocks: 0, switches: []};
+    // picture was handed each new order position, in seconds of the music heard; cleared
+    // for each start.
+    const stats = {};
+    function clear_stats() {
+        Object.assign(stats, {
+            audio_ms: 0,
+            audio_frames: 0,
+            blocks: 0,
+            late_blocks: 0,
+            missing_blocks: 0,
+            switches: []
+        });
+    }
+    clear_stats();
 
     // Where the song's order position changes, by frame of the music, as far as it has been
     // rendered; and the context time of the music's first frame once it plays.
@@ -89,7 +100,7 @@ const intro_sound = (() => {
                 late_ms: 1000 * (audio.baseLatency || 0.01),
             },
         });
-        let answer_stats = null;
+        let stats_asked = [];  // the calls waiting for the worklet's measurements
         await new Promise((resolve, reject) => {
             // A worklet that never answers leaves the intro silent rather than unstarted.
             setTimeout(() => reject(new Error('the audio worklet does not answer')), 10000);
@@ -105,8 +116,8 @@ const intro_sound = (() => {
                     music_start = message.started;
                 else if (message.stats !== undefined) {
                     Object.assign(stats, message.stats);
-                    if (answer_stats !== null) answer_stats();
-                    answer_stats = null;
+                    for (const answer of stats_asked) answer();
+                    stats_asked = [];
                 } else if (message.recording !== undefined) {
                     recording = message.recording;
                     recorded = recording.length;
@@ -120,7 +131,7 @@ const intro_sound = (() => {
             stop: () => node.disconnect(),
             frame: (now) => show_heard_position(intro, now),
             fetch_stats: () => new Promise((resolve) => {
-                answer_stats = resolve;
+                stats_asked.push(resolve);
                 node.port.postMessage('stats');
             }),
         };
@@ -130,6 +141,7 @@ const intro_sound = (() => {
     // that play back to back from the moment it starts. The order position is taken after
     // every piece, said to change halfway through it: at most 3 ms from where it does.
     function main_thread_path(intro, record_seconds) {
+        if (intro._web_load_music() !== 0) throw new Error('the music cannot be loaded');
         const BLOCK = 2048;     // frames a buffer
         const PIECE = 256;      // frames between two order positions kept
         const AHEAD = 0.25;     // seconds queued ahead of the output
@@ -216,14 +228,7 @@ const intro_sound = (() => {
         changes = [];
         music_start = null;
         shown = 0;
-        Object.assign(stats, {
-            audio_ms: 0,
-            audio_frames: 0,
-            blocks: 0,
-            late_blocks: 0,
-            missing_blocks: 0,
-            switches: []
-        });
+        clear_stats();
         recording = null;
         recorded = 0;
         make_ready();

@@ -36,20 +36,28 @@ after(async () => {
 
 const wait = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
-async function reference_samples() {
-    const reference = join(temporary.folder, 'music.f32');
-    await run(RENDER, ['--seconds', String(RECORDED_SECONDS), '--out', reference]);
-    return new Uint32Array(new Uint8Array(readFileSync(reference)).buffer);
+// intro-render's rendering of the recorded seconds, made once for both tests: its samples
+// as the bits of their floats, and when the song reaches each new order position, in
+// seconds (the trace has a line per tick, the tick's first frame and the order position
+// first).
+let native = null;
+function native_render() {
+    native ||= (async () => {
+        const reference = join(temporary.folder, 'music.f32');
+        const trace = join(temporary.folder, 'trace.tsv');
+        await run(RENDER, ['--seconds', String(RECORDED_SECONDS), '--out', reference, '--trace', trace]);
+        return {
+            samples: new Uint32Array(new Uint8Array(readFileSync(reference)).buffer),
+            switches: trace_switches(readFileSync(trace, 'utf8')),
+        };
+    })();
+    return native;
 }
 
-// When the song reaches each new order position on intro-render's timeline, in seconds: its
-// trace has a line per tick, the tick's first frame and the order position first.
-async function native_switches() {
-    const trace = join(temporary.folder, 'trace.tsv');
-    await run(RENDER, ['--seconds', String(RECORDED_SECONDS), '--trace', trace]);
+function trace_switches(trace) {
     const switches = [];
     let position = 0;
-    for (const line of readFileSync(trace, 'utf8').split('\n')) {
+    for (const line of trace.split('\n')) {
         const [frame, order] = line.split('\t').map(Number);
         if (!Number.isInteger(order) || order === position) continue;
         position = order;
@@ -61,7 +69,7 @@ async function native_switches() {
 // How late the picture saw each of the music's order positions, in ms (early if negative).
 async function switch_offsets(page) {
     // The last second's may not have been heard yet.
-    const native = (await native_switches()).filter(({time}) => time < RECORDED_SECONDS - 1);
+    const native = (await native_render()).switches.filter(({time}) => time < RECORDED_SECONDS - 1);
     const shown = (await page.evaluate(async () => intro_page.fetch_stats())).switches;
     const offsets = native.map(({position, time}, k) => {
         assert.equal(shown[k]?.position, position, `the picture missed order position ${position}`);
@@ -108,7 +116,7 @@ function first_difference(recorded, expected) {
 
 test('the page plays intro-render\'s samples without a dropout', {skip: absent ? `no ${absent}` : false,
                                                                timeout: 240000}, async (t) => {
-    const expected = await reference_samples();
+    const expected = (await native_render()).samples;
     const {page, printed} = await open_page(browser, `${page_url()}?record=${RECORDED_SECONDS}`);
     const box = await page.$eval('#picture', (e) => e.getBoundingClientRect().toJSON());
     await page.mouse.click(box.x + 512, box.y + 384);
@@ -144,7 +152,7 @@ test('the page plays intro-render\'s samples without a dropout', {skip: absent ?
 
 test('without an audio worklet the page plays the same samples', {skip: absent ? `no ${absent}` : false,
                                                                 timeout: 120000}, async (t) => {
-    const expected = await reference_samples();
+    const expected = (await native_render()).samples;
     const {page, printed} = await open_page(browser,
                                             `${page_url()}?record=${RECORDED_SECONDS}&main-thread-sound`);
     await page.mouse.click(300, 300);
