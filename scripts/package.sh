@@ -4,6 +4,9 @@
 # arm64 one cross-built), installed under the prefix /usr and stripped, with Depends computed
 # from the programs' shared libraries. Then lintian checks both; an error fails the script.
 # VERSION is the project's and the release's number (1.0.0+2), as cmake/release.cmake makes it.
+# The packages are the same bytes from the same commit wherever and whenever they are built:
+# every file time is SOURCE_DATE_EPOCH, by default the date of packaging/changelog's first
+# entry, the last release handed out (scripts/release.sh puts a new release's entry there).
 #   package.sh [--release RELEASE.txt] [--out DIR] [--amd64-only]
 # --release builds another release than assets/release.txt, --out writes elsewhere than
 # build/packages, and --amd64-only leaves the arm64 package out.
@@ -30,12 +33,19 @@ while [ $# -gt 0 ]; do
     esac
     shift
 done
+# Made absolute here: the builds below run from other folders.
+out=$(realpath -m "$out")
 if [ $arm64 = yes ]; then
     ensure_arm64_packages scripts/packages/run.txt scripts/packages/package.txt
 else
     ensure_packages scripts/packages/run.txt scripts/packages/package.txt
 fi
 umask 022
+export LC_ALL=C
+if [ -z "${SOURCE_DATE_EPOCH:-}" ]; then
+    SOURCE_DATE_EPOCH=$(dpkg-parsechangelog -l packaging/changelog -STimestamp)
+    export SOURCE_DATE_EPOCH
+fi
 
 mkdir -p "$out"
 debs=()
@@ -53,6 +63,9 @@ build_package() {
     cppflags=$(dpkg-buildflags --get CPPFLAGS)
     cflags=$(dpkg-buildflags --get CFLAGS)
     cxxflags=$(dpkg-buildflags --get CXXFLAGS)
+    # The source tree's path is mapped away by Debian's flags; the build tree's too.
+    cflags+=" -ffile-prefix-map=$tree=."
+    cxxflags+=" -ffile-prefix-map=$tree=."
     ldflags=$(dpkg-buildflags --get LDFLAGS)
     "$configure" "$tree" -DINTRO_RELEASE_FILE="$release" -DCMAKE_INSTALL_PREFIX=/usr \
         -DINTRO_WERROR=OFF -DINTRO_TESTS=OFF -DINTRO_BENCH=OFF -DCMAKE_C_FLAGS="$cppflags $cflags" -DCMAKE_CXX_FLAGS="$cppflags $cxxflags" \
@@ -61,7 +74,7 @@ build_package() {
 
     rm -rf "$work"
     mkdir -p "$root/DEBIAN"
-    DESTDIR=$PWD/$root cmake --install "$tree" >/dev/null
+    DESTDIR=$root cmake --install "$tree" >/dev/null
 
     # Stripped as Debian strips programs: no symbols, no compiler notes.
     local programs strip
@@ -80,7 +93,10 @@ build_package() {
 
     local version size
     version=$(sed -n 's/^INTRO_PACKAGE_VERSION:INTERNAL=//p' "$tree/CMakeCache.txt")
-    size=$(du -sk --exclude=DEBIAN "$root" | cut -f1)
+    # As dpkg-gencontrol counts it, whatever the file system: a KiB or part of one a file, one
+    # a folder or link.
+    size=$(cd "$root" && find usr -printf '%y %s\n' |
+        awk '{ kib += $1 == "f" || $1 == "l" ? int(($2 + 1023) / 1024) : 1 } END { print kib }')
     sed -e '/^#/d' -e "s/@VERSION@/$version/" -e "s/@ARCH@/$arch/" -e "s/@INSTALLED_SIZE@/$size/" \
         -e "s/@DEPENDS@/$depends/" packaging/control.in >"$root/DEBIAN/control"
     (cd "$root" && find usr -type f | sort | xargs md5sum) >"$root/DEBIAN/md5sums"
@@ -88,7 +104,8 @@ build_package() {
 
     local deb=$out/intro_${version}_$arch.deb
     rm -f "$out"/intro_*_"$arch".deb # an earlier release's
-    dpkg-deb --root-owner-group -Zxz --build "$root" "$deb" >/dev/null
+    find "$root" -exec touch -h -d "@$SOURCE_DATE_EPOCH" {} +
+    dpkg-deb --root-owner-group -Zxz --threads-max=1 --build "$root" "$deb" >/dev/null
     debs+=("$deb")
     echo "Built $deb"
 }
@@ -96,7 +113,7 @@ build_package() {
 build_package amd64 configure
 # The arm64 build checks its release with the amd64 build's make-release.
 if [ $arm64 = yes ]; then
-    build_package arm64 configure_cross -DINTRO_HOST_BIN_DIR="$PWD/$out/build-amd64/bin"
+    build_package arm64 configure_cross -DINTRO_HOST_BIN_DIR="$out/build-amd64/bin"
 fi
 
 # Every finding, informational ones too; lintian's own complaint about running as root is noise.

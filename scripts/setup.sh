@@ -37,7 +37,9 @@ ensure_arm64_packages() {
     ensure_packages "$@" scripts/packages/aarch64.txt
 }
 
-job_count() { nproc 2>/dev/null || echo 2; }
+# job_count: how many jobs a build or test run takes: CMAKE_BUILD_PARALLEL_LEVEL where the
+# caller sets it (as CMake's own builds take it), otherwise one a processor.
+job_count() { echo "${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc 2>/dev/null || echo 2)}"; }
 
 # configure DIR [-DOPTION=VALUE...]: configures the build tree DIR with every option of the
 # project set, to the test command's values unless given otherwise, so that a tree configured

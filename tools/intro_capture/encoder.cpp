@@ -92,8 +92,13 @@ std::string format_options(OutputKind kind)
     case OUTPUT_MKV: // every pixel and every sample as drawn and rendered
         return "-c:v ffv1 -level 3 -slices 16 -pix_fmt bgr0 -c:a pcm_f32le -f matroska";
     case OUTPUT_MP4:
+        // The same bytes on any machine: x264's output follows its thread count, which is
+        // otherwise the machine's processors, and bitexact leaves out the muxer's and the
+        // encoders' versions; x264's own version, in a message of the stream, is filtered out.
         return std::string(BT709_YUV420) +
-               "-c:v libx264 -preset medium -crf 18 -c:a aac -b:a 192k -movflags +faststart -f mp4";
+               "-c:v libx264 -preset medium -crf 18 -threads 4 -bsf:v filter_units=remove_types=6 "
+               "-c:a aac -b:a 192k -fflags +bitexact -flags:v +bitexact -flags:a +bitexact "
+               "-movflags +faststart -f mp4";
     case OUTPUT_WEBM:
         // The encoder's slower modes take several times the song's length for little gain.
         return std::string(BT709_YUV420) +
