@@ -127,11 +127,6 @@ test('the page plays intro-render\'s samples without a dropout', {skip: absent ?
     const lit = await count_lit_pixels(page, {x: box.x, y: box.y + 620, width: 1024, height: 148},
                                        300);
     assert.ok(lit > 1000, 'the scroller has not started: the picture does not follow the music');
-    if (process.env.INTRO_WEB_SCREENSHOT) {
-        await wait(9000); // 21 s in: the presents page and the scroller
-        await page.screenshot({path: process.env.INTRO_WEB_SCREENSHOT,
-                               clip: {x: box.x, y: box.y, width: 1024, height: 768}});
-    }
 
     assert.equal(first_difference(await recording(page, expected.length), expected), null);
     t.diagnostic(`${expected.length / 2} frames, every sample the same as intro-render's`);
