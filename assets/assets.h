@@ -1,4 +1,4 @@
-// The built-in module, logo and font, compiled into the program.
+// The committed module and font, compiled in (the release's music and logo: assets/release.h).
 #pragma once
 
 #include <cstddef>
@@ -6,7 +6,5 @@
 
 extern const uint8_t MODULE_XM[];
 extern const size_t MODULE_XM_SIZE;
-extern const uint8_t LOGO_BMP[];
-extern const size_t LOGO_BMP_SIZE;
 extern const uint8_t FONT_BMP[];
 extern const size_t FONT_BMP_SIZE;

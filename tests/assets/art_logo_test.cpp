@@ -1,15 +1,18 @@
-// The committed logo: an 8-bit paletted BMP of 302 x 64 pixels with the 20 colours logo.txt
-// gives, on a mostly black picture.
+// The logo as make-logo draws it from assets/logo.txt, which the release names: an 8-bit
+// paletted BMP of 302 x 64 pixels with the 20 colours logo.txt gives, on a mostly black
+// picture. No picture of it is committed: whatever colours the source gives are its own.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <array>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <stb/stb_image.h>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
-#include "assets/assets.h"
 #include "support/art_decode.h"
 
 namespace {
@@ -25,35 +28,64 @@ struct Rgb {
     int r, g, b;
 };
 
+// The logo drawn from its source once, for every test of this file.
+const std::vector<uint8_t>& drawn_logo()
+{
+    static const std::vector<uint8_t> bytes = [] {
+        std::string dir = "/tmp/intro-logo-test.XXXXXX";
+        if (mkdtemp(dir.data()) == nullptr) return std::vector<uint8_t>();
+        std::string bmp = dir + "/logo.bmp";
+        std::string command = std::string(MAKE_LOGO_PATH) + " '" + LOGO_TXT_PATH + "' " + bmp;
+        std::vector<uint8_t> drawn;
+        if (std::system(command.c_str()) == 0) {
+            std::ifstream in(bmp, std::ios::binary);
+            drawn.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        }
+        std::system(("rm -rf '" + dir + "'").c_str());
+        return drawn;
+    }();
+    return bytes;
+}
+
+// `length` bytes of the drawn logo from `at`, or zeros where make-logo drew none of this
+// size (the size test then says so).
+const uint8_t* logo_bytes(size_t at, size_t length)
+{
+    static const uint8_t NONE[4] = {};
+    return at + length <= drawn_logo().size() ? &drawn_logo()[at] : NONE;
+}
+
 Rgb palette_colour(int index)
 {
-    const uint8_t* entry = &LOGO_BMP[PALETTE_OFFSET + 4 * static_cast<size_t>(index)];
+    const uint8_t* entry = logo_bytes(PALETTE_OFFSET + 4 * static_cast<size_t>(index), 4);
     return {entry[2], entry[1], entry[0]}; // stored blue, green, red
 }
 
 // The palette index of pixel (x, y) from the top-left corner, read from the bottom-up rows.
 int index_at(int x, int y)
 {
-    return LOGO_BMP[PIXEL_OFFSET + static_cast<size_t>(HEIGHT - 1 - y) * ROW_BYTES + x];
+    return *logo_bytes(PIXEL_OFFSET + static_cast<size_t>(HEIGHT - 1 - y) * ROW_BYTES + x, 1);
 }
 
 TEST(LogoFile, HasTheSizeAndHeadersTheIntroExpects)
 {
-    ASSERT_EQ(LOGO_BMP_SIZE, 19590u);
-    EXPECT_EQ(LOGO_BMP[0], 'B');
-    EXPECT_EQ(LOGO_BMP[1], 'M');
-    EXPECT_EQ(bmp_u32(LOGO_BMP, 2), 19590u);
-    EXPECT_EQ(bmp_u32(LOGO_BMP, 10), PIXEL_OFFSET);
-    EXPECT_EQ(bmp_u32(LOGO_BMP, 14), 40u);
-    EXPECT_EQ(bmp_u32(LOGO_BMP, 18), static_cast<uint32_t>(WIDTH));
-    EXPECT_EQ(bmp_u32(LOGO_BMP, 22), static_cast<uint32_t>(HEIGHT)); // bottom-up
-    EXPECT_EQ(bmp_u16(LOGO_BMP, 26), 1u);
-    EXPECT_EQ(bmp_u16(LOGO_BMP, 28), 8u);
-    EXPECT_EQ(bmp_u32(LOGO_BMP, 30), 0u);
+    const std::vector<uint8_t>& logo = drawn_logo();
+    ASSERT_EQ(logo.size(), 19590u) << "make-logo drew no logo of the size the intro expects";
+    const uint8_t* bmp = logo.data();
+    EXPECT_EQ(bmp[0], 'B');
+    EXPECT_EQ(bmp[1], 'M');
+    EXPECT_EQ(bmp_u32(bmp, 2), 19590u);
+    EXPECT_EQ(bmp_u32(bmp, 10), PIXEL_OFFSET);
+    EXPECT_EQ(bmp_u32(bmp, 14), 40u);
+    EXPECT_EQ(bmp_u32(bmp, 18), static_cast<uint32_t>(WIDTH));
+    EXPECT_EQ(bmp_u32(bmp, 22), static_cast<uint32_t>(HEIGHT)); // bottom-up
+    EXPECT_EQ(bmp_u16(bmp, 26), 1u);
+    EXPECT_EQ(bmp_u16(bmp, 28), 8u);
+    EXPECT_EQ(bmp_u32(bmp, 30), 0u);
     EXPECT_EQ(PALETTE_OFFSET + 4 * COLOURS, PIXEL_OFFSET);
     for (int y = 0; y < HEIGHT; y++)
         for (size_t pad = WIDTH; pad < ROW_BYTES; pad++)
-            EXPECT_EQ(LOGO_BMP[PIXEL_OFFSET + y * ROW_BYTES + pad], 0) << "row " << y;
+            EXPECT_EQ(bmp[PIXEL_OFFSET + y * ROW_BYTES + pad], 0) << "row " << y;
 }
 
 // Whatever colours logo.txt gives, the picture is on its black background, colour 0, and
@@ -82,7 +114,7 @@ TEST(LogoFile, IsMostlyBackgroundAndUsesOnlyItsPalette)
 
 TEST(LogoFile, DecodesAsTheIntroLoadsIt)
 {
-    DecodedImage image = decode_like_intro(LOGO_BMP, LOGO_BMP_SIZE);
+    DecodedImage image = decode_like_intro(drawn_logo().data(), drawn_logo().size());
     ASSERT_EQ(image.width, WIDTH);
     ASSERT_EQ(image.height, HEIGHT);
     EXPECT_EQ(image.file_channels, 3);

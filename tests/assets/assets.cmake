@@ -8,20 +8,20 @@ target_compile_definitions(assets_art_test PRIVATE MAKE_LOGO_PATH="$<TARGET_FILE
                            LOGO_TXT_PATH="${PROJECT_SOURCE_DIR}/assets/logo.txt")
 add_dependencies(assets_art_test make-logo)
 
-# Each generator writes into the build tree (previews included, never into assets/), and the
-# result must equal the committed file.
+# Each generator writes into the build tree (previews included, never into assets/). The font's
+# result must equal the committed file; the logo has none, since the release names its source,
+# which the build draws.
 set(art_out ${CMAKE_CURRENT_BINARY_DIR}/art)
 file(MAKE_DIRECTORY ${art_out})
 foreach(asset font logo)
     add_test(NAME asset_art.${asset}_regenerates
         COMMAND make-${asset} ${PROJECT_SOURCE_DIR}/assets/${asset}.txt ${art_out}/${asset}.bmp
                 --preview ${art_out}/${asset}.png)
-    set_tests_properties(asset_art.${asset}_regenerates PROPERTIES FIXTURES_SETUP art_${asset})
-    add_test(NAME asset_art.${asset}_matches_committed
-        COMMAND ${CMAKE_COMMAND} -E compare_files ${art_out}/${asset}.bmp
-                ${PROJECT_SOURCE_DIR}/assets/${asset}.bmp)
-    set_tests_properties(asset_art.${asset}_matches_committed PROPERTIES FIXTURES_REQUIRED art_${asset})
 endforeach()
+set_tests_properties(asset_art.font_regenerates PROPERTIES FIXTURES_SETUP art_font)
+add_test(NAME asset_art.font_matches_committed
+    COMMAND ${CMAKE_COMMAND} -E compare_files ${art_out}/font.bmp ${PROJECT_SOURCE_DIR}/assets/font.bmp)
+set_tests_properties(asset_art.font_matches_committed PROPERTIES FIXTURES_REQUIRED art_font)
 
 # Broken sources, each one edit away from the real one, and the error the generator must give.
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS

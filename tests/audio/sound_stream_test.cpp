@@ -88,6 +88,26 @@ TimingSnapshot timing_of(const Player& player)
             std::atomic_ref<const uint8_t>(player.current_row).load()};
 }
 
+// How long the release's music takes, played offline, to leave its first order position, and
+// where it goes: the timing alone, without mixing. Capped at ten minutes of music.
+struct FirstMove {
+    double seconds;
+    uint16_t position;
+};
+
+FirstMove first_move()
+{
+    LoadResult loaded = load_builtin_module();
+    if (loaded.player == nullptr) return {0, 0};
+    start_playback(*loaded.player);
+    uint64_t frames = 0;
+    while (load_order_position(*loaded.player) == 0 && frames < 600ull * PLAYBACK_RATE) {
+        advance_timing(*loaded.player);
+        frames++;
+    }
+    return {static_cast<double>(frames) / PLAYBACK_RATE, load_order_position(*loaded.player)};
+}
+
 // What the write callback plays, as a driver would hand it over.
 std::atomic<Player*> test_player{nullptr};
 
@@ -95,6 +115,8 @@ std::atomic<Player*> test_player{nullptr};
 
 TEST(SoundStream, StaysCorkedUntilAskedThenPlaysAtOnceAndPullsTheMusic)
 {
+    FirstMove expected = first_move();
+    ASSERT_NE(expected.position, 0) << "the music stays at its first position";
     sound_stream_open(test_player);
     EXPECT_FALSE(audio_stream_playing());
 
@@ -119,11 +141,14 @@ TEST(SoundStream, StaysCorkedUntilAskedThenPlaysAtOnceAndPullsTheMusic)
     EXPECT_TRUE(audio_stream_playing());
     EXPECT_LT(waited.count(), 200) << "the uncork took " << waited.count() << " ms";
 
-    // Playing: the stream's requests advance the player.
+    // Playing: the stream's requests advance the player, at the pace of the sound server,
+    // to where the music played offline leaves its first position.
     Clock::time_point playing = Clock::now();
-    while (load_order_position(*loaded.player) == 0 &&
-           Clock::now() - playing < std::chrono::seconds(6))
+    auto limit = std::chrono::duration<double>(expected.seconds + 5);
+    while (load_order_position(*loaded.player) == 0 && Clock::now() - playing < limit)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    EXPECT_EQ(load_order_position(*loaded.player), 1) << "the music did not reach position 1";
+    EXPECT_EQ(load_order_position(*loaded.player), expected.position)
+        << "the music did not reach position " << expected.position << " within "
+        << expected.seconds + 5 << " s";
     EXPECT_TRUE(audio_stream_playing());
 }

@@ -20,7 +20,8 @@ target_compile_definitions(release_file_test PRIVATE MAKE_RELEASE_PATH="$<TARGET
 add_dependencies(release_file_test make-release make-logo)
 
 # The second release under second/, on which scripts/test.sh runs the tests labelled
-# "release" in a tree of its own: its committed song and logo are what their generators make.
+# "release" in a tree of its own: its committed song is what its generator makes, and its logo
+# is the text source alone, which the build draws.
 set(second_release ${release_tests}/second)
 add_executable(write-second-song ${release_tests}/write_second_song.cpp)
 target_link_libraries(write-second-song PRIVATE intro_release_fixture)
@@ -28,16 +29,10 @@ set(second_out ${CMAKE_CURRENT_BINARY_DIR}/second)
 file(MAKE_DIRECTORY ${second_out})
 add_test(NAME release_second.song_regenerates
     COMMAND write-second-song ${second_out}/song.s3m)
-add_test(NAME release_second.logo_regenerates
-    COMMAND make-logo ${second_release}/logo.txt ${second_out}/logo.bmp)
-foreach(file song.s3m logo.bmp)
-    get_filename_component(kind ${file} NAME_WE)
-    set_tests_properties(release_second.${kind}_regenerates PROPERTIES FIXTURES_SETUP second_${kind})
-    add_test(NAME release_second.${kind}_matches_committed
-        COMMAND ${CMAKE_COMMAND} -E compare_files ${second_out}/${file} ${second_release}/${file})
-    set_tests_properties(release_second.${kind}_matches_committed PROPERTIES
-        FIXTURES_REQUIRED second_${kind})
-endforeach()
+set_tests_properties(release_second.song_regenerates PROPERTIES FIXTURES_SETUP second_song)
+add_test(NAME release_second.song_matches_committed
+    COMMAND ${CMAKE_COMMAND} -E compare_files ${second_out}/song.s3m ${second_release}/song.s3m)
+set_tests_properties(release_second.song_matches_committed PROPERTIES FIXTURES_REQUIRED second_song)
 
 # The other release is written at build time and built into a capture of its own. A cross
 # build would need the fixture writer of a host build; it runs none of these tests.

@@ -1,7 +1,9 @@
 // Writes the music of the second release (tests/release/second/song.s3m): an S3M module of 14
-// order positions, one pattern each, at 4 ticks a row and a tempo of 150, so that a position
-// lasts 64 * 4 * 2.5 / 150 = 4.27 s. A bass on the first channel and a lead on the second
-// play looped square and triangle waves; the chords change every position.
+// order positions, one pattern each, at a tempo of 150 and 4 ticks a row, so that a position
+// lasts 64 * 4 * 2.5 / 150 = 4.27 s; but the first one, as many a game's song begins, plays at
+// 8 ticks a row for 8.53 s, longer than the committed song's first two together. A bass on the
+// first channel and a lead on the second play looped square and triangle waves; the chords change
+// every position.
 //   write-second-song OUT.s3m
 #include <cerrno>
 #include <cstdio>
@@ -12,6 +14,9 @@
 namespace {
 
 constexpr int POSITIONS = 14;
+constexpr uint8_t FIRST_SPEED = 8;
+constexpr uint8_t SPEED = 4;
+constexpr uint8_t SET_SPEED = s3m_command('A');
 
 // A note as S3M stores it: the octave in the high nibble, the semitone in the low one.
 constexpr uint8_t note(int octave, int semitone)
@@ -23,7 +28,7 @@ Bytes second_song()
 {
     S3mModule song;
     song.sample_format = 1; // signed
-    song.speed = 4;
+    song.speed = FIRST_SPEED;
     song.tempo = 150;
     song.channel_settings = {0, 8, 1, 9}; // left, right, left, right
     S3mSample square{.length = 32, .loop_begin = 0, .loop_end = 32, .volume = 48, .flags = 1};
@@ -40,7 +45,12 @@ Bytes second_song()
     const int LEAD[8] = {0, 3, 7, 12, 7, 3, 10, 7};
     for (int position = 0; position < POSITIONS; position++) {
         int root = ROOTS[position % 4];
-        std::vector<S3mEvent> events;
+        // Every pass plays the first position slowly and the rest at the song's speed.
+        std::vector<S3mEvent> events = {{.row = 0,
+                                         .channel = 2,
+                                         .what = S3M_COMMAND,
+                                         .command = SET_SPEED,
+                                         .param = position == 0 ? FIRST_SPEED : SPEED}};
         for (int row = 0; row < 64; row++) {
             if (row % 8 == 0)
                 events.push_back({static_cast<uint8_t>(row), 0, S3M_NOTE, note(3, root), 1});
