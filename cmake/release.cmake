@@ -32,6 +32,14 @@ else()
     set(package_version ${PROJECT_VERSION})
 endif()
 set(INTRO_PACKAGE_VERSION ${package_version} CACHE INTERNAL "The Debian packages' version")
+# The text source of the release's logo, from which the menu entry's icons are drawn: the one
+# its "logo" line names, or the committed one where it names a BMP (which has no source).
+set(INTRO_RELEASE_LOGO_SOURCE ${PROJECT_SOURCE_DIR}/assets/logo.txt)
+file(STRINGS ${INTRO_RELEASE_FILE} logo_line REGEX "^logo[ \t]")
+if(logo_line MATCHES "^logo[ \t]+(.*\.txt)[ \t]*$")
+    get_filename_component(release_dir ${INTRO_RELEASE_FILE} DIRECTORY)
+    get_filename_component(INTRO_RELEASE_LOGO_SOURCE "${CMAKE_MATCH_1}" ABSOLUTE BASE_DIR ${release_dir})
+endif()
 
 function(intro_release target file)
     set(source ${CMAKE_CURRENT_BINARY_DIR}/${target}.cpp)

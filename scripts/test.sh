@@ -49,6 +49,9 @@ bash scripts/cross.sh
 bash scripts/package.sh
 bash tests/package/packages.sh build/packages "$TEST_BUILD/bin/intro-headless-check"
 bash tests/package/install_system.sh build/packages
+# The amd64 package again from a copy of the tree under other conditions, and a short video on
+# 1 and on every processor: the same bytes.
+bash tests/package/same_bytes.sh build/packages "$TEST_BUILD/bin/intro-capture"
 # The second release's package (its release file says version 3) upgrades the committed one's.
 bash scripts/package.sh --release tests/release/second/release.txt --out build/packages-second \
     --amd64-only

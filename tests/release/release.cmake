@@ -34,6 +34,11 @@ add_test(NAME release_second.song_matches_committed
     COMMAND ${CMAKE_COMMAND} -E compare_files ${second_out}/song.s3m ${second_release}/song.s3m)
 set_tests_properties(release_second.song_matches_committed PROPERTIES FIXTURES_REQUIRED second_song)
 
+# The release command refuses a release whose version does not rise above the last one handed
+# out, and makes the one handed out again.
+add_test(NAME release_version_rises
+    COMMAND bash ${release_tests}/version_rises.sh $<TARGET_FILE:make-release> ${PROJECT_SOURCE_DIR})
+
 # The other release is written at build time and built into a capture of its own. A cross
 # build would need the fixture writer of a host build; it runs none of these tests.
 if(NOT TARGET intro-capture OR CMAKE_CROSSCOMPILING)

@@ -3,11 +3,12 @@
 // intro-render's rendering of the built-in module. Played on to 60 s, no block of the audio
 // callback comes late or goes missing, the browser's output never runs dry where it counts
 // that, and the picture follows the music (the scroller has
-// started once the song has reached order position 2, at 9.5 s). The way without a worklet,
+// started once the song has reached order position 2, when the release's timeline says). The way without a worklet,
 // for pages that are no secure context, plays the same samples for the first 20 s. On both
 // paths the picture is handed each new order position within a frame of the moment the music
 // heard reaches it on intro-render's timeline.
 import assert from 'node:assert/strict';
+import {execFileSync} from 'node:child_process';
 import {readFileSync} from 'node:fs';
 import {join} from 'node:path';
 import {after, before, test} from 'node:test';
@@ -18,6 +19,9 @@ import {RENDER, count_lit_pixels, launch, missing, open_page, page_url, run,
 const RATE = 48000;
 const RECORDED_SECONDS = 20;
 const PLAYED_SECONDS = 60;
+// When the presents page, and with it the scroller, begins on the release's timeline.
+const SCROLLER_SECONDS = Number(execFileSync(process.env.INTRO_CHECK, ['times', '60'], {encoding: 'utf8'})
+    .split('\n').find((line) => line.startsWith('presents ')).split(' ')[1]);
 
 const absent = missing();
 let browser = null;
@@ -123,7 +127,7 @@ test('the page plays intro-render\'s samples without a dropout', {skip: absent ?
     await page.waitForFunction(() => intro_page.state === 'running', {timeout: 30000});
 
     // The scroller runs along the bottom once the music has come to order position 2.
-    await wait(12000);
+    await wait(1000 * SCROLLER_SECONDS + 2500);
     const lit = await count_lit_pixels(page, {x: box.x, y: box.y + 620, width: 1024, height: 148},
                                        300);
     assert.ok(lit > 1000, 'the scroller has not started: the picture does not follow the music');
