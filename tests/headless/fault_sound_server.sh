@@ -50,7 +50,7 @@ expect_silent_run() {
     local window
     start_intro "$intro"
     window=$(find_window)
-    expect_stars_within "$window" "${1:-4}"
+    expect_stars_within "$window" 4
     expect_audio_thread_idle
     expect_drawing "$window"
     end_with_escape "$window"

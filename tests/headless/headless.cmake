@@ -40,8 +40,8 @@ add_test(NAME intro_sound
 # sound server or the audio thread for a moment, which the recording would show as a gap.
 set_tests_properties(intro_sound PROPERTIES RUN_SERIAL TRUE)
 
-# The intro when the sound server is missing, refusing, killed or stopped, and when the X
-# server goes away. Those with an audio thread at work (every sound case: without a server it
+# The intro when the sound server is missing, refusing, killed, silent or stopped, and when
+# the X server goes away. Those with an audio thread at work (every sound case: without a server it
 # keeps trying to reach one) are labelled "threads", so that the ThreadSanitizer build runs
 # them too.
 foreach(case missing stale-socket auth-refused killed-corked never-answers stopped-at-start
