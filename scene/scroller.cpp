@@ -37,7 +37,11 @@ void draw_message()
         }
         float x = scroller.scroll_x + pen_x;
         if (byte != ' ' && cell_in_view(x)) {
-            float wave = std::sin(4.0f * (0.05f * static_cast<float>(column) + frame_clock.time));
+            // The sine of the float argument, taken in double and rounded: C libraries' float
+            // sines round differently now and then (the browser's from the desktop's), which
+            // moves a glyph a row late in the song; their double sines round to the same float.
+            float phase = 4.0f * (0.05f * static_cast<float>(column) + frame_clock.time);
+            auto wave = static_cast<float>(std::sin(static_cast<double>(phase)));
             draw_glyph(static_cast<uint8_t>(byte), SCROLL_SCALE, x,
                        scroller.scroll_y + pen_y + WAVE_HEIGHT * wave);
         }
