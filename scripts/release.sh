@@ -25,7 +25,7 @@ esac
 release=$(realpath "${1:-$(dirname "$0")/../assets/release.txt}")
 cd "$(dirname "$0")/.."
 source scripts/setup.sh
-export LC_ALL=C
+export LC_ALL=C.UTF-8
 umask 022
 ensure_packages scripts/packages/run.txt scripts/packages/package.txt scripts/packages/web.txt
 out=build/release-files
