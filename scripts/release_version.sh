@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The version a release is handed out with must rise. packaging/changelog is the record of
 # what was handed out, carried by every clone: its first entry is the last release made, with
-# the packages' version and a line "Release files: SHA-256 HASH" over what that release
+# the packages' version and the lines "Release files, SHA-256:" and HASH over what that release
 # announced (the release file less its comments, then the music and the logo it names).
 #   release_version.sh CHANGELOG RELEASE.txt PACKAGE_VERSION MAKE_RELEASE
 # Refuses, with one line naming both versions, a release without a version, one whose version
@@ -37,7 +37,7 @@ hash=$(cat "$work/hash")
 
 last=$(sed -n '1s/^intro (\([^)]*\)).*/\1/p' "$changelog")
 last_hash=$(awk '/^intro \(/ && ++entries > 1 { exit }
-    /^  \* Release files: SHA-256 [0-9a-f]+\.$/ { print substr($5, 1, length($5) - 1) }' "$changelog")
+    hash && /^    [0-9a-f]+$/ { print $1 } { hash = /^  \* Release files, SHA-256:$/ }' "$changelog")
 [ -n "$last" ] || refuse "$changelog: no entry \"intro (VERSION) ...\" first"
 if dpkg --compare-versions "$version" lt "$last"; then
     refuse "version $version is below $last, the last release handed out ($changelog): raise it above"
@@ -56,7 +56,7 @@ date=$(date -u -d "@${SOURCE_DATE_EPOCH:-$(date +%s)}" '+%a, %d %b %Y %H:%M:%S +
 {
     printf 'intro (%s) unstable; urgency=medium\n\n' "$version"
     printf '  * Release %s, %s.\n' "$number" "$title"
-    printf '  * Release files: SHA-256 %s.\n\n' "$hash"
+    printf '  * Release files, SHA-256:\n    %s\n\n' "$hash"
     printf ' -- intro contributors <intro@example.org>  %s\n\n' "$date"
     cat "$changelog"
 } >"$work/changelog"

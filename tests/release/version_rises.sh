@@ -80,7 +80,7 @@ while IFS='|' read -r name edit version expected; do
         [ $status = 0 ] || fail "$name: refused: $(cat "$work/err")"
         [ "$(dpkg-parsechangelog -l "$work/changelog" -SVersion)" = "$version" ] ||
             fail "$name: $version is not the record's first entry"
-        tail -n +8 "$work/changelog" | cmp -s - "$work/changelog.handed-out" ||
+        tail -n +9 "$work/changelog" | cmp -s - "$work/changelog.handed-out" ||
             fail "$name: the record's earlier entries changed"
         ;;
     esac
