@@ -85,6 +85,14 @@ void check_height(Release& release, const TextBlock& page, float origin_y)
     }
 }
 
+// A line as the picture draws it: trailing spaces draw nothing, so a table's width and a
+// row's end are those of the text without them.
+std::string drawn(const std::string& line)
+{
+    size_t last = line.find_last_not_of(' ');
+    return last == std::string::npos ? "" : line.substr(0, last + 1);
+}
+
 // A table line: a label, a run of dots and a value. Where the dots begin and where the value
 // begins, or npos.
 struct TableLine {
@@ -102,26 +110,30 @@ TableLine table_line(const std::string& line)
 // The narrowest the table can be: its widest label and value with one dot between them.
 size_t narrowest_table(const TextBlock& page)
 {
-    size_t narrowest = 0;
+    size_t narrowest = drawn(page.lines[0]).size();
     for (size_t j = 1; j < page.lines.size(); j++) {
-        TableLine parts = table_line(page.lines[j]);
+        const std::string line = drawn(page.lines[j]);
+        TableLine parts = table_line(line);
         if (parts.dots == std::string::npos || parts.dots == 0 || parts.value == std::string::npos)
             continue;
-        narrowest = std::max(narrowest, page.lines[j].size() - (parts.value - parts.dots) + 1);
+        narrowest = std::max(narrowest, line.size() - (parts.value - parts.dots) + 1);
     }
     return narrowest;
 }
 
-// A table line is a label, a run of dots and a value that ends flush with the table's width,
-// which its first line (the heading) gives. Each message says how to mend the line; where
-// only a wider table mends it, the width is the one every line of the table fits in.
+// A table line is a label, a run of dots and a value whose last character is drawn flush with
+// the table's width, the drawn length of its first line (the heading). Each message says how
+// to mend the line; where only a wider table mends it, the width is the one every line of the
+// table fits in. Trailing spaces draw nothing, so they count for no width here.
 void check_table(Release& release, const TextBlock& page)
 {
     if (page.lines.empty()) return;
-    const size_t width = page.lines[0].size();
+    const size_t width = drawn(page.lines[0]).size();
     const std::string example = "Label.....Value";
+    const std::string heading_spaces =
+        width < page.lines[0].size() ? ", its trailing spaces left out" : "";
     for (size_t j = 1; j < page.lines.size(); j++) {
-        const std::string& line = page.lines[j];
+        const std::string line = drawn(page.lines[j]);
         if (line.empty()) continue;
         TableLine parts = table_line(line);
         size_t dots = parts.dots, value = parts.value;
@@ -137,9 +149,12 @@ void check_table(Release& release, const TextBlock& page)
             continue;
         }
         if (line.size() == width) continue;
-        const std::string length = "the line is " + std::to_string(line.size()) + " characters, ";
-        const std::string table =
-            " the table's width of " + std::to_string(width) + " (the length of its first line)";
+        const std::string spaces =
+            line.size() < page.lines[j].size() ? ", its trailing spaces left out" : "";
+        const std::string length =
+            "the line is " + std::to_string(line.size()) + " characters" + spaces + ", ";
+        const std::string table = " the table's width of " + std::to_string(width) +
+                                  " (the length of its first line" + heading_spaces + ")";
         size_t dot_count = value - dots;
         if (line.size() < width) {
             size_t short_by = width - line.size();
@@ -160,8 +175,8 @@ void check_table(Release& release, const TextBlock& page)
                             std::to_string(needed) + " characters, more than" + table +
                             ": shorten them by " + std::to_string(needed - width) +
                             ", or make the first line " + std::to_string(narrowest_table(page)) +
-                            " characters long, which every line of the table fits, and give "
-                            "the other lines the dots that width needs");
+                            " characters long without trailing spaces, which every line of the "
+                            "table fits, and give the other lines the dots that width needs");
         }
     }
 }
@@ -184,4 +199,20 @@ void check_texts(Release& release)
         add_problem(release, {scroll.line_numbers[1], 1},
                     "the scroll message is one line, and this is a second one: join it to the "
                     "line before");
+    size_t characters = 0;
+    for (size_t j = 0; j < scroll.lines.size(); j++) {
+        if (characters + scroll.lines[j].size() > MAX_SCROLL_CHARACTERS) {
+            size_t total = characters;
+            for (size_t k = j; k < scroll.lines.size(); k++)
+                total += scroll.lines[k].size();
+            add_problem(release, at_character(scroll, j, MAX_SCROLL_CHARACTERS - characters),
+                        "the scroll message is " + std::to_string(total) +
+                            " characters, more than the " + std::to_string(MAX_SCROLL_CHARACTERS) +
+                            " it may be (one pass of that many takes over 18 minutes): take " +
+                            std::to_string(total - MAX_SCROLL_CHARACTERS) +
+                            " characters off it, from this one on");
+            break;
+        }
+        characters += scroll.lines[j].size();
+    }
 }

@@ -37,6 +37,11 @@ uint32_t steps_per_second(uint32_t fps)
     return static_cast<uint32_t>(fps / frames);
 }
 
+uint32_t page_length(const Release& release, Scene scene)
+{
+    return static_cast<uint32_t>(block_text(release.pages[scene]).size());
+}
+
 SourcePosition page_position(const Release& release, Scene scene)
 {
     const TextBlock& page = release.pages[scene];
@@ -60,19 +65,59 @@ std::string positions_of(const SceneSchedule& schedule, Scene scene)
     return words;
 }
 
-// Which position the music must reach for a scene, and why it never came. A song that runs
-// on past the hour the timeline follows it may reach the position later.
+// How long the music plays before it repeats without going back to an earlier order position,
+// as a song of one position does: the output frames from a tick that reads a row before the
+// one it read last in the same position to the next such tick, or 0 when there are not two
+// within the hour. (A
+// pattern loop goes back a few rows as well; the song's own repeat is the likelier cause.)
+uint64_t repeat_frames(const std::vector<uint8_t>& module)
+{
+    LoadResult loaded = load_player(module.data(), module.size());
+    if (loaded.player == nullptr) return 0;
+    Player& player = *loaded.player;
+    start_playback(player);
+    const uint64_t limit = uint64_t{LONGEST_PASS_SECONDS} * PLAYBACK_RATE;
+    // From one going back to the next: the song's period, whatever the first rows hold.
+    uint64_t first = 0, found = 0;
+    bool started = false, seen = false;
+    uint16_t position = 0;
+    uint8_t row = 0;
+    for (uint64_t frame = 0; frame < limit && found == 0; frame++) {
+        if (!advance_timing(player)) continue;
+        const uint16_t now = load_order_position(player);
+        if (started && now == position && player.current_row < row) {
+            if (seen) found = frame - first;
+            seen = true;
+            first = frame;
+        }
+        started = true;
+        position = now;
+        row = player.current_row;
+    }
+    free_player(loaded.player);
+    return found;
+}
+
+// The order position the music reaches for a scene, and why it never came, with what would
+// show it. A song that runs on past the hour the timeline follows it may reach it later.
 std::string never_shown(const SceneSchedule& schedule, Scene scene, bool presents_shown,
-                        const Timeline& timeline)
+                        const Timeline& timeline, uint64_t repeat)
 {
     const bool cut_at_an_hour = timeline.pass_frames[0] == 0;
+    const std::string repeats =
+        repeat == 0 ? "" : ", and repeats every " + seconds_text(seconds(repeat, PLAYBACK_RATE));
+    const std::string song = "the music has " + std::to_string(timeline.song_length) +
+                             " order position" + (timeline.song_length == 1 ? "" : "s") + repeats;
     switch (scene) {
     case SCENE_OPENING: break;
     case SCENE_CLOSING:
         if (cut_at_an_hour)
-            return "the first pass does not end within " +
-                   std::to_string(LONGEST_PASS_SECONDS / 3600) +
-                   " h, the longest the timeline follows it";
+            return repeat != 0 ? song + " without going back to an earlier position: the closing "
+                                        "page needs music that goes back to one after the "
+                                        "presents page's"
+                               : "the first pass does not end within " +
+                                     std::to_string(LONGEST_PASS_SECONDS / 3600) +
+                                     " h, the longest the timeline follows it";
         return presents_shown
                    ? "the music never goes back to order position " +
                          positions_of(schedule, SCENE_CLOSING) + " after it has reached position " +
@@ -82,6 +127,10 @@ std::string never_shown(const SceneSchedule& schedule, Scene scene, bool present
     case SCENE_COUNT: break;
     default: {
         std::string position = "order position " + positions_of(schedule, scene);
+        if (cut_at_an_hour && repeat != 0)
+            return song + " without reaching " + position +
+                   ": begin the page at a position the music reaches, or give it music of more "
+                   "positions";
         if (cut_at_an_hour)
             return "the music reaches " + position + " only after " +
                    std::to_string(LONGEST_PASS_SECONDS / 3600) +
@@ -90,6 +139,47 @@ std::string never_shown(const SceneSchedule& schedule, Scene scene, bool present
     }
     }
     return "";
+}
+
+bool shows(const Timeline& timeline, Scene scene)
+{
+    for (const TimelineScene& entry : timeline.scenes)
+        if (entry.scene == scene && (entry.typed_out || !entry.replaced)) return true;
+    return false;
+}
+
+// A position for the closing page that the music reaches once the scroller runs: where its
+// later passes begin, or a position after it that no other page takes, tried on the timeline.
+// -1 when none of the first few does.
+int closing_position(const Release& release, const std::vector<uint8_t>& module,
+                     const Timeline& timeline)
+{
+    constexpr int TRIES = 4;
+    uint32_t page_lengths[SCENE_COUNT];
+    for (int scene = 0; scene < SCENE_COUNT; scene++)
+        page_lengths[scene] = static_cast<uint32_t>(block_text(release.pages[scene]).size());
+    int tried = 0;
+    for (uint32_t order = timeline.pass_end_to[0];
+         order < timeline.song_length && order < 256 && tried < TRIES; order++) {
+        SceneSchedule schedule = {};
+        bool taken = false;
+        for (uint32_t i = 0; i < release.schedule.count; i++) {
+            const SceneSwitch& entry = release.schedule.switches[i];
+            if (entry.scene == SCENE_CLOSING) continue;
+            taken = taken || entry.order == order;
+            schedule.switches[schedule.count++] = entry;
+        }
+        if (taken) continue;
+        tried++;
+        schedule.switches[schedule.count++] = {static_cast<uint8_t>(order), SCENE_CLOSING};
+        Timeline trial;
+        if (build_timeline(module.data(), module.size(), page_lengths, schedule, timeline.fps,
+                           trial)
+                .empty() &&
+            shows(trial, SCENE_CLOSING))
+            return static_cast<int>(order);
+    }
+    return -1;
 }
 
 Verdict judge(Release& release, const Timeline& timeline, size_t index)
@@ -106,12 +196,31 @@ Verdict judge(Release& release, const Timeline& timeline, size_t index)
     if (!entry.typed_out) {
         // The timeline follows a page's typing for an hour at most.
         const bool endless = entry.type_out_frames >= uint64_t{LONGEST_PASS_SECONDS} * fps;
+        // The longest text of this page that would type out in the time it has.
+        const uint64_t has = entry.next_frame - entry.first_frame;
+        uint32_t fits = 0;
+        for (uint32_t low = 1, high = page_length(release, entry.scene); low <= high;) {
+            const uint32_t middle = low + (high - low) / 2;
+            if (page_type_out_frames(entry.scene, middle, entry.first_frame, fps) < has) {
+                fits = middle;
+                low = middle + 1;
+            } else {
+                high = middle - 1;
+            }
+        }
+        const std::string fix = fits == 0
+                                    ? ": begin " + page_name(next) + " at a later order position"
+                                    : ": it would type out with at most " + std::to_string(fits) +
+                                          " characters (it has " +
+                                          std::to_string(page_length(release, entry.scene)) +
+                                          ", each line's end counting as one), or with " +
+                                          page_name(next) + " at a later order position";
         add_problem(release, page_position(release, entry.scene),
                     shown + " needs " +
                         (endless ? "more than " + std::to_string(LONGEST_PASS_SECONDS / 3600) + " h"
                                  : seconds_text(seconds(entry.type_out_frames, fps))) +
                         " to type out at " + std::to_string(fps) + " frames a second, but has " +
-                        seconds_text(seconds(entry.next_frame - entry.first_frame, fps)) + until);
+                        seconds_text(seconds(has, fps)) + until + fix);
         return Verdict::TOO_SHORT;
     }
     double whole = seconds(entry.next_frame - entry.typed_frame, fps);
@@ -122,10 +231,16 @@ Verdict judge(Release& release, const Timeline& timeline, size_t index)
     return Verdict::LITTLE_TIME;
 }
 
-void print_passes(const Timeline& timeline)
+void print_passes(const Timeline& timeline, uint64_t repeat)
 {
     for (int pass = 0; pass < 2; pass++) {
         const char* which = pass == 0 ? "The first pass" : "The second pass";
+        if (timeline.pass_frames[pass] == 0 && pass == 0 && repeat != 0) {
+            std::printf("The music repeats every %s without going back to an earlier order "
+                        "position: it has %u.\n",
+                        seconds_text(seconds(repeat, PLAYBACK_RATE)).c_str(), timeline.song_length);
+            return;
+        }
         if (timeline.pass_frames[pass] == 0) {
             std::printf("%s of the music does not end within %llu s.\n", which,
                         static_cast<unsigned long long>(LONGEST_PASS_SECONDS));
@@ -135,11 +250,6 @@ void print_passes(const Timeline& timeline)
                     seconds_text(seconds(timeline.pass_frames[pass], PLAYBACK_RATE)).c_str(),
                     timeline.pass_end_from[pass], timeline.pass_end_to[pass]);
     }
-}
-
-uint32_t page_length(const Release& release, Scene scene)
-{
-    return static_cast<uint32_t>(block_text(release.pages[scene]).size());
 }
 
 } // namespace
@@ -157,8 +267,10 @@ bool make_timeline(Release& release, const std::vector<uint8_t>& module, Timelin
     return false;
 }
 
-std::vector<Verdict> judge_timeline(Release& release, const Timeline& timeline)
+std::vector<Verdict> judge_timeline(Release& release, const std::vector<uint8_t>& module,
+                                    const Timeline& timeline)
 {
+    const uint64_t repeat = timeline.pass_frames[0] == 0 ? repeat_frames(module) : 0;
     std::vector<Verdict> verdicts;
     bool shown[SCENE_COUNT] = {};
     for (size_t i = 0; i < timeline.scenes.size(); i++) {
@@ -166,12 +278,25 @@ std::vector<Verdict> judge_timeline(Release& release, const Timeline& timeline)
         verdicts.push_back(judge(release, timeline, i));
         warn_long_showing(release, timeline, i);
     }
-    for (int scene = 0; scene < SCENE_COUNT; scene++)
-        if (!shown[scene])
-            add_problem(release, page_position(release, static_cast<Scene>(scene)),
-                        page_name(static_cast<Scene>(scene)) + " is never shown: " +
-                            never_shown(release.schedule, static_cast<Scene>(scene),
-                                        shown[SCENE_PRESENTS], timeline));
+    for (int scene = 0; scene < SCENE_COUNT; scene++) {
+        if (shown[scene]) continue;
+        std::string why = never_shown(release.schedule, static_cast<Scene>(scene),
+                                      shown[SCENE_PRESENTS], timeline, repeat);
+        if (scene == SCENE_CLOSING && shown[SCENE_PRESENTS] && timeline.pass_frames[0] != 0) {
+            const int order = closing_position(release, module, timeline);
+            if (order >= 0)
+                why += "; its later passes reach position " + std::to_string(order) +
+                       ", where \"page closing at " + std::to_string(order) + "\" would show it";
+            else
+                why += "; its later passes begin at position " +
+                       std::to_string(timeline.pass_end_to[0]) +
+                       ", and no position from there on shows the closing page whole: begin it "
+                       "at a position the music reaches after page presents, and shorten it or "
+                       "give it a longer one";
+        }
+        add_problem(release, page_position(release, static_cast<Scene>(scene)),
+                    page_name(static_cast<Scene>(scene)) + " is never shown: " + why);
+    }
     if (!timeline.audible)
         add_problem(release, release.music.at,
                     "the music " + release.music.value +
@@ -207,7 +332,7 @@ void print_timeline(const Release& release, const std::vector<uint8_t>& module,
             : verdicts[i] == Verdict::LITTLE_TIME ? "  little time to read"
                                                   : "");
     }
-    print_passes(timeline);
+    print_passes(timeline, timeline.pass_frames[0] == 0 ? repeat_frames(module) : 0);
 }
 
 void check_music(Release& release, const std::vector<uint8_t>& module)
