@@ -2,6 +2,7 @@
 // page must be shown, and typed out before the next page is asked for, and the music must
 // sound. A page that is whole for only a moment is worth a warning. The timeline is printed
 // apart from its judgement, with the verdict of each row.
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -68,8 +69,8 @@ std::string positions_of(const SceneSchedule& schedule, Scene scene)
 // How long the music plays before it repeats without going back to an earlier order position,
 // as a song of one position does: the output frames from a tick that reads a row before the
 // one it read last in the same position to the next such tick, or 0 when there are not two
-// within the hour. (A
-// pattern loop goes back a few rows as well; the song's own repeat is the likelier cause.)
+// within the hour. (A pattern loop goes back a few rows as well; the song's own repeat is the
+// likelier cause where the first pass never ends.)
 uint64_t repeat_frames(const std::vector<uint8_t>& module)
 {
     LoadResult loaded = load_player(module.data(), module.size());
@@ -141,16 +142,21 @@ std::string never_shown(const SceneSchedule& schedule, Scene scene, bool present
     return "";
 }
 
-bool shows(const Timeline& timeline, Scene scene)
+// Whether a timeline passes the timing: every scene shown, and every page typed out before the
+// next one is asked for.
+bool timing_passes(const Timeline& timeline)
 {
-    for (const TimelineScene& entry : timeline.scenes)
-        if (entry.scene == scene && (entry.typed_out || !entry.replaced)) return true;
-    return false;
+    bool shown[SCENE_COUNT] = {};
+    for (const TimelineScene& entry : timeline.scenes) {
+        if (entry.replaced && !entry.typed_out) return false;
+        shown[entry.scene] = true;
+    }
+    return std::all_of(std::begin(shown), std::end(shown), [](bool s) { return s; });
 }
 
 // A position for the closing page that the music reaches once the scroller runs: where its
-// later passes begin, or a position after it that no other page takes, tried on the timeline.
-// -1 when none of the first few does.
+// later passes begin, or a position after it that no other page takes, whose timeline passes
+// the timing. -1 when none of the first few does.
 int closing_position(const Release& release, const std::vector<uint8_t>& module,
                      const Timeline& timeline)
 {
@@ -176,7 +182,7 @@ int closing_position(const Release& release, const std::vector<uint8_t>& module,
         if (build_timeline(module.data(), module.size(), page_lengths, schedule, timeline.fps,
                            trial)
                 .empty() &&
-            shows(trial, SCENE_CLOSING))
+            timing_passes(trial))
             return static_cast<int>(order);
     }
     return -1;
