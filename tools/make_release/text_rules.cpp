@@ -170,13 +170,20 @@ void check_table(Release& release, const TextBlock& page)
                             (over == 1 ? "" : "s") + " fewer");
         } else {
             size_t needed = line.size() - dot_count + 1;
+            const size_t wider = narrowest_table(page);
+            // A heading that wide, its newline counted, must still fit the picture.
+            const bool fits = page_origin_x({static_cast<uint32_t>(wider + 1), 0}) +
+                                  PAGE_ADVANCE * static_cast<float>(wider) <=
+                              static_cast<float>(WINDOW_WIDTH);
             add_problem(release, at_character(page, j, width),
                         "the label and the value with one dot between them take " +
                             std::to_string(needed) + " characters, more than" + table +
                             ": shorten them by " + std::to_string(needed - width) +
-                            ", or make the first line " + std::to_string(narrowest_table(page)) +
-                            " characters long without trailing spaces, which every line of the "
-                            "table fits, and give the other lines the dots that width needs");
+                            (fits ? ", or make the first line " + std::to_string(wider) +
+                                        " characters long without trailing spaces, which every "
+                                        "line of the table fits, and give the other lines the "
+                                        "dots that width needs"
+                                  : " (no wider table fits the picture)"));
         }
     }
 }
