@@ -620,8 +620,9 @@ size_t drawn_length(const std::string& line)
     return last == std::string::npos ? 0 : last + 1;
 }
 
-// Takes the fix a mistake's message proposes, as it says, into the release's lines.
-void take_fix(std::vector<std::string>& lines, const Said& said)
+// Takes the fix a mistake's message proposes, as it says, into the release's lines; of a page
+// too long to type out, its shorter text or, `by_position`, the later position of the next.
+void take_fix(std::vector<std::string>& lines, const Said& said, bool by_position)
 {
     const size_t at = said.line - 1;
     std::string& line = lines[at];
@@ -659,6 +660,13 @@ void take_fix(std::vector<std::string>& lines, const Said& said)
         line.resize(line.size() - number_after(message, "take "));
     } else if (message.find("would show it") != std::string::npos) {
         line += " at " + std::to_string(number_after(message, "\"page closing at "));
+    } else if (by_position && message.find("would give it the time") != std::string::npos) {
+        std::smatch named;
+        ASSERT_TRUE(
+            std::regex_search(message, named, std::regex("\"page ([a-z-]+) at ([0-9]+)\"")));
+        const std::string heading = "page " + named[1].str();
+        for (std::string& other : lines)
+            if (other == heading) other += " at " + named[2].str();
     } else if (message.find("would type out with at most") != std::string::npos) {
         // The page's text cut to that many characters, line ends counted.
         size_t keep = number_after(message, "at most ");
@@ -691,7 +699,8 @@ TEST_F(MakeRelease, AcceptsEveryFixItsMessagesPropose)
         const char* from;
         std::string to;
         SongKind song;
-        Bytes song_bytes; // instead of the kind, when not empty
+        Bytes song_bytes;         // instead of the kind, when not empty
+        bool by_position = false; // a page too long to type out: the next one begins later
     };
     const std::string long_scroll = "|" + std::string(4095, 'x') + "yz"; // one over the limit
     const Case cases[] = {
@@ -730,6 +739,8 @@ TEST_F(MakeRelease, AcceptsEveryFixItsMessagesPropose)
          OTHER_SONG,
          {}},
         {"a page too long to type out", "", "", SHORT_PRESENTS, {}},
+        {"a page too long to type out, the next one later", "", "", OTHER_SONG,
+         release_song({16, 56, 16, 8, 64, 64, 40, 32, 56, 16}), true},
         {"music that restarts past the presents page", "", "", OTHER_SONG,
          release_song(OTHER_SONG_ROWS, 3)},
         {"music that restarts at the greetings page", "", "", OTHER_SONG,
@@ -741,6 +752,7 @@ TEST_F(MakeRelease, AcceptsEveryFixItsMessagesPropose)
         const Bytes song = c.song_bytes.empty() ? song_of(c.song) : c.song_bytes;
         ToolRun run = make(text, song, other_logo());
         ASSERT_EQ(run.status, 1) << run.err;
+        EXPECT_TRUE(!c.by_position || has_line(run.err, "would give it the time$")) << run.err;
         std::vector<Said> said = mistakes_said(run.err, path("release.txt"));
         ASSERT_FALSE(said.empty()) << run.err;
         std::vector<std::string> lines = split_lines(text);
@@ -759,7 +771,7 @@ TEST_F(MakeRelease, AcceptsEveryFixItsMessagesPropose)
             fixes.push_back(mistake);
         }
         for (const Said& mistake : fixes)
-            take_fix(lines, mistake);
+            take_fix(lines, mistake, c.by_position);
         ToolRun again = make(joined_lines(lines), song, other_logo());
         EXPECT_EQ(again.status, 0) << run.err << "mended:\n" << joined_lines(lines) << again.err;
     }

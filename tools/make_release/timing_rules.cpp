@@ -154,41 +154,75 @@ bool timing_passes(const Timeline& timeline)
     return std::all_of(std::begin(shown), std::end(shown), [](bool s) { return s; });
 }
 
-// A position for the closing page that the music reaches once the scroller runs: where its
-// later passes begin, or a position after it that no other page takes, whose timeline passes
-// the timing. -1 when none of the first few does.
-int closing_position(const Release& release, const std::vector<uint8_t>& module,
-                     const Timeline& timeline)
+// Whether the timeline of the release with `scene` beginning at `order` alone passes the timing.
+bool passes_with(const Release& release, const std::vector<uint8_t>& module, uint32_t fps,
+                 Scene scene, uint32_t order)
+{
+    uint32_t page_lengths[SCENE_COUNT];
+    for (int s = 0; s < SCENE_COUNT; s++)
+        page_lengths[s] = page_length(release, static_cast<Scene>(s));
+    SceneSchedule schedule = {};
+    for (uint32_t i = 0; i < release.schedule.count; i++) {
+        const SceneSwitch& entry = release.schedule.switches[i];
+        if (entry.scene == scene) continue;
+        if (entry.order == order) return false; // another page's position
+        schedule.switches[schedule.count++] = entry;
+    }
+    schedule.switches[schedule.count++] = {static_cast<uint8_t>(order), scene};
+    Timeline trial;
+    return build_timeline(module.data(), module.size(), page_lengths, schedule, fps, trial)
+               .empty() &&
+           timing_passes(trial);
+}
+
+// The first of a few positions from..to (before `to`) where `scene` beginning there passes the
+// timing, or -1.
+int passing_position(const Release& release, const std::vector<uint8_t>& module, uint32_t fps,
+                     Scene scene, uint32_t from, uint32_t to)
 {
     constexpr int TRIES = 4;
-    uint32_t page_lengths[SCENE_COUNT];
-    for (int scene = 0; scene < SCENE_COUNT; scene++)
-        page_lengths[scene] = static_cast<uint32_t>(block_text(release.pages[scene]).size());
     int tried = 0;
-    for (uint32_t order = timeline.pass_end_to[0];
-         order < timeline.song_length && order < 256 && tried < TRIES; order++) {
-        SceneSchedule schedule = {};
+    for (uint32_t order = from; order < to && order < 256 && tried < TRIES; order++) {
         bool taken = false;
-        for (uint32_t i = 0; i < release.schedule.count; i++) {
-            const SceneSwitch& entry = release.schedule.switches[i];
-            if (entry.scene == SCENE_CLOSING) continue;
-            taken = taken || entry.order == order;
-            schedule.switches[schedule.count++] = entry;
-        }
+        for (uint32_t i = 0; i < release.schedule.count; i++)
+            taken = taken || (release.schedule.switches[i].scene != scene &&
+                              release.schedule.switches[i].order == order);
         if (taken) continue;
         tried++;
-        schedule.switches[schedule.count++] = {static_cast<uint8_t>(order), SCENE_CLOSING};
-        Timeline trial;
-        if (build_timeline(module.data(), module.size(), page_lengths, schedule, timeline.fps,
-                           trial)
-                .empty() &&
-            timing_passes(trial))
-            return static_cast<int>(order);
+        if (passes_with(release, module, fps, scene, order)) return static_cast<int>(order);
     }
     return -1;
 }
 
-Verdict judge(Release& release, const Timeline& timeline, size_t index)
+// Where a page begins, when it has one position.
+int begins_at(const SceneSchedule& schedule, Scene scene)
+{
+    for (uint32_t i = 0; i < schedule.count; i++)
+        if (schedule.switches[i].scene == scene) return schedule.switches[i].order;
+    return -1;
+}
+
+// A later position for the page after `scene` in the order the music shows them, that gives
+// `scene` the time it needs and keeps the order; -1 when none of the first few does.
+int later_position(const Release& release, const std::vector<uint8_t>& module,
+                   const Timeline& timeline, Scene next)
+{
+    constexpr Scene RISING[] = {SCENE_PRESENTS, SCENE_RELEASE_INFO, SCENE_CREDITS, SCENE_GREETINGS};
+    for (size_t i = 0; i < std::size(RISING); i++) {
+        if (RISING[i] != next) continue;
+        const int now = begins_at(release.schedule, next);
+        const int after =
+            i + 1 < std::size(RISING) ? begins_at(release.schedule, RISING[i + 1]) : 256;
+        if (now < 0 || after < 0) return -1;
+        return passing_position(
+            release, module, timeline.fps, next, static_cast<uint32_t>(now) + 1,
+            std::min<uint32_t>(static_cast<uint32_t>(after), timeline.song_length));
+    }
+    return -1;
+}
+
+Verdict judge(Release& release, const std::vector<uint8_t>& module, const Timeline& timeline,
+              size_t index)
 {
     const TimelineScene& entry = timeline.scenes[index];
     if (!entry.replaced) return Verdict::GOOD;
@@ -214,13 +248,16 @@ Verdict judge(Release& release, const Timeline& timeline, size_t index)
                 high = middle - 1;
             }
         }
-        const std::string fix = fits == 0
-                                    ? ": begin " + page_name(next) + " at a later order position"
-                                    : ": it would type out with at most " + std::to_string(fits) +
-                                          " characters (it has " +
-                                          std::to_string(page_length(release, entry.scene)) +
-                                          ", each line's end counting as one), or with " +
-                                          page_name(next) + " at a later order position";
+        const int later = later_position(release, module, timeline, next);
+        const std::string position =
+            later >= 0 ? "\"page " + std::string(SCENE_PAGE_NAMES[next]) + " at " +
+                             std::to_string(later) + "\" would give it the time"
+                       : "so would a later order position for " + page_name(next);
+        const std::string fix = fits == 0 ? ": " + position
+                                          : ": it would type out with at most " +
+                                                std::to_string(fits) + " characters (it has " +
+                                                std::to_string(page_length(release, entry.scene)) +
+                                                ", each line's end counting as one); " + position;
         add_problem(release, page_position(release, entry.scene),
                     shown + " needs " +
                         (endless ? "more than " + std::to_string(LONGEST_PASS_SECONDS / 3600) + " h"
@@ -281,7 +318,7 @@ std::vector<Verdict> judge_timeline(Release& release, const std::vector<uint8_t>
     bool shown[SCENE_COUNT] = {};
     for (size_t i = 0; i < timeline.scenes.size(); i++) {
         shown[timeline.scenes[i].scene] = true;
-        verdicts.push_back(judge(release, timeline, i));
+        verdicts.push_back(judge(release, module, timeline, i));
         warn_long_showing(release, timeline, i);
     }
     for (int scene = 0; scene < SCENE_COUNT; scene++) {
@@ -289,7 +326,8 @@ std::vector<Verdict> judge_timeline(Release& release, const std::vector<uint8_t>
         std::string why = never_shown(release.schedule, static_cast<Scene>(scene),
                                       shown[SCENE_PRESENTS], timeline, repeat);
         if (scene == SCENE_CLOSING && shown[SCENE_PRESENTS] && timeline.pass_frames[0] != 0) {
-            const int order = closing_position(release, module, timeline);
+            const int order = passing_position(release, module, timeline.fps, SCENE_CLOSING,
+                                               timeline.pass_end_to[0], timeline.song_length);
             if (order >= 0)
                 why += "; its later passes reach position " + std::to_string(order) +
                        ", where \"page closing at " + std::to_string(order) + "\" would show it";
