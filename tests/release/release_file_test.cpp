@@ -640,8 +640,7 @@ void take_fix(std::vector<std::string>& lines, const Said& said, bool by_positio
         for (size_t j = from + 1; j <= to; j++)
             change_dots(lines[j],
                         static_cast<long>(width + 1) - static_cast<long>(drawn_length(lines[j])));
-    } else if (message.find("characters off it") != std::string::npos &&
-               message.find("scroll message") == std::string::npos) {
+    } else if (message.find("so take at least") != std::string::npos) {
         const size_t cut = number_after(message, "take at least ");
         const size_t end = drawn_length(line);
         line.erase(end - cut, cut);
@@ -656,7 +655,7 @@ void take_fix(std::vector<std::string>& lines, const Said& said, bool by_positio
         lines.erase(lines.begin() + static_cast<long>(at));
     } else if (message.find("use spaces") != std::string::npos) {
         std::replace(line.begin(), line.end(), '\t', ' ');
-    } else if (message.find("characters off it, from this one on") != std::string::npos) {
+    } else if (message.find("off it, from this one on") != std::string::npos) {
         line.resize(line.size() - number_after(message, "take "));
     } else if (message.find("would show it") != std::string::npos) {
         line += " at " + std::to_string(number_after(message, "\"page closing at "));
@@ -826,7 +825,7 @@ TEST_F(MakeRelease, SaysInOneMistakeWhatIsWrongAndWhatToDo)
         {"a scroll message one character too long",
          replaced(OTHER_RELEASE, scroll, "|" + std::string(4097, 'x')), "|xxx", 1 + 4096,
          "the scroll message is 4097 characters, more than the 4096 it may be \\(one pass of "
-         "that many takes over 18 minutes\\): take 1 characters off it, from this one on$",
+         "that many takes over 18 minutes\\): take 1 character off it, from this one on$",
          1, song},
         {"a scroll message of the longest",
          replaced(OTHER_RELEASE, scroll, "|" + std::string(4096, 'x')), "", 0, "", 0, song},

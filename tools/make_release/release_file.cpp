@@ -136,8 +136,9 @@ std::string font_text(Release& release, uint32_t line, const std::string& text)
             out += cell < 0 ? '?' : static_cast<char>(static_cast<uint8_t>(cell));
         });
     if (controls > 1 && first_control < release.problems.size())
-        release.problems[first_control].message +=
-            " (and " + std::to_string(controls - 1) + " more control characters on this line)";
+        release.problems[first_control].message += " (and " + std::to_string(controls - 1) +
+                                                   " more control character" +
+                                                   (controls == 2 ? "" : "s") + " on this line)";
     return out;
 }
 

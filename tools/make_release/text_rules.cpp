@@ -216,8 +216,9 @@ void check_texts(Release& release)
                         "the scroll message is " + std::to_string(total) +
                             " characters, more than the " + std::to_string(MAX_SCROLL_CHARACTERS) +
                             " it may be (one pass of that many takes over 18 minutes): take " +
-                            std::to_string(total - MAX_SCROLL_CHARACTERS) +
-                            " characters off it, from this one on");
+                            std::to_string(total - MAX_SCROLL_CHARACTERS) + " character" +
+                            (total - MAX_SCROLL_CHARACTERS == 1 ? "" : "s") +
+                            " off it, from this one on");
             break;
         }
         characters += scroll.lines[j].size();
