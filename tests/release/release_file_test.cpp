@@ -744,6 +744,8 @@ TEST_F(MakeRelease, AcceptsEveryFixItsMessagesPropose)
          release_song(OTHER_SONG_ROWS, 3)},
         {"music that restarts at the greetings page", "", "", OTHER_SONG,
          release_song({16, 56, 48, 24, 64, 24, 40, 32, 56, 64}, 8)},
+        {"music that repeats its last position", "", "", OTHER_SONG,
+         release_song({16, 56, 48, 24, 64, 24, 40, 32, 56, 64}, 9)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

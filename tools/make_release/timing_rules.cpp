@@ -325,6 +325,19 @@ std::vector<Verdict> judge_timeline(Release& release, const std::vector<uint8_t>
         if (shown[scene]) continue;
         std::string why = never_shown(release.schedule, static_cast<Scene>(scene),
                                       shown[SCENE_PRESENTS], timeline, repeat);
+        if (scene == SCENE_CLOSING && shown[SCENE_PRESENTS] && timeline.pass_frames[0] == 0 &&
+            repeat != 0) {
+            // A song that stays in its last positions: the closing page may begin at one of them.
+            const int after = begins_at(release.schedule, SCENE_GREETINGS);
+            const int order =
+                after < 0
+                    ? -1
+                    : passing_position(release, module, timeline.fps, SCENE_CLOSING,
+                                       static_cast<uint32_t>(after) + 1, timeline.song_length);
+            if (order >= 0)
+                why += "; \"page closing at " + std::to_string(order) +
+                       "\" would show it once the music reaches that position";
+        }
         if (scene == SCENE_CLOSING && shown[SCENE_PRESENTS] && timeline.pass_frames[0] != 0) {
             const int order = passing_position(release, module, timeline.fps, SCENE_CLOSING,
                                                timeline.pass_end_to[0], timeline.song_length);
