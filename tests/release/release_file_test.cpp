@@ -363,6 +363,21 @@ TEST_F(MakeRelease, WarnsOfAPageWholeForAMomentButBuildsIt)
     EXPECT_TRUE(constants_written());
 }
 
+// Trailing spaces draw nothing, yet the page is centred on its widest line with them.
+TEST_F(MakeRelease, WarnsOfTrailingSpacesThatMoveAPageButBuildsIt)
+{
+    const std::string text = replaced(OTHER_RELEASE, "|See you at", "|See you at      ");
+    ToolRun run = make(text, release_song(OTHER_SONG_ROWS), other_logo());
+    EXPECT_EQ(run.status, 0);
+    EXPECT_TRUE(has_line(run.err, "^" + escaped(path("release.txt")) + ":" +
+                                      place_of(text, "|See you at", 11) +
+                                      ": warning: the line's 6 trailing spaces make it the page's "
+                                      "widest, and the page is centred on its widest line: they "
+                                      "move the whole page 48 pixels left"))
+        << run.err;
+    EXPECT_TRUE(constants_written());
+}
+
 TEST_F(MakeRelease, BeginsEachPageWhereItsHeadingSays)
 {
     const std::string text = replaced(OTHER_RELEASE, "page credits", "page credits at 5");
@@ -700,6 +715,7 @@ TEST_F(MakeRelease, AcceptsEveryFixItsMessagesPropose)
         SongKind song;
         Bytes song_bytes;         // instead of the kind, when not empty
         bool by_position = false; // a page too long to type out: the next one begins later
+        bool trimmed = false;     // and the warning's fix taken too: trailing spaces off
     };
     const std::string long_scroll = "|" + std::string(4095, 'x') + "yz"; // one over the limit
     const Case cases[] = {
@@ -725,6 +741,13 @@ TEST_F(MakeRelease, AcceptsEveryFixItsMessagesPropose)
          "Zörk, Fernhollow, Ulvo,  \n",
          OTHER_SONG,
          {}},
+        {"a line past the right edge ending in spaces, taken off",
+         "Zörk,\n",
+         "Zörk, Fernhollow, Ulvo,  \n",
+         OTHER_SONG,
+         {},
+         false,
+         true},
         {"a page too tall",
          "|Disk 8!\n",
          "|Disk 8!\n|x1\n|x2\n|x3\n|x4\n|x5\n|x6\n|x7\n|x8\n|x9\n|x10\n|x11\n|x12\n",
@@ -773,6 +796,9 @@ TEST_F(MakeRelease, AcceptsEveryFixItsMessagesPropose)
         }
         for (const Said& mistake : fixes)
             take_fix(lines, mistake, c.by_position);
+        for (std::string& line : lines)
+            if (c.trimmed && line.rfind('|', 0) == 0)
+                line.resize(std::max<size_t>(1, drawn_length(line)));
         ToolRun again = make(joined_lines(lines), song, other_logo());
         EXPECT_EQ(again.status, 0) << run.err << "mended:\n" << joined_lines(lines) << again.err;
     }

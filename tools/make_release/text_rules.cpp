@@ -46,7 +46,10 @@ void check_width(Release& release, const TextBlock& page, float origin_x)
                static_cast<float>(WINDOW_WIDTH))
             first_out++;
         float over = right - static_cast<float>(WINDOW_WIDTH);
-        int characters = static_cast<int>(std::ceil(over / (0.5f * PAGE_ADVANCE)));
+        // Each character taken off moves the page's centre half a character; so would each of
+        // the line's trailing spaces taken off too, which the count covers.
+        int characters = static_cast<int>(std::ceil(over / (0.5f * PAGE_ADVANCE))) +
+                         static_cast<int>(line.size() - (last + 1));
         add_problem(release, at_character(page, j, first_out),
                     "the line runs " + whole_pixels(over) +
                         " pixels past the picture's right edge: the page is centred on its "
@@ -188,6 +191,32 @@ void check_table(Release& release, const TextBlock& page)
     }
 }
 
+// The page is centred on its widest line as the picture counts it, trailing spaces included:
+// spaces that make a line the widest move the whole page left, which is worth a warning.
+void warn_trailing_spaces(Release& release, const TextBlock& page, const PageMeasure& measure)
+{
+    std::string trimmed;
+    for (size_t j = 0; j < page.lines.size(); j++)
+        trimmed += (j > 0 ? "\n" : "") + drawn(page.lines[j]);
+    const PageMeasure without =
+        measure_page(trimmed.c_str(), static_cast<uint32_t>(trimmed.size()));
+    if (without.widest >= measure.widest) return;
+    for (size_t j = 0; j < page.lines.size(); j++) {
+        const size_t counted = page.lines[j].size() + (j + 1 < page.lines.size() ? 1 : 0);
+        if (counted != measure.widest || drawn(page.lines[j]).size() == page.lines[j].size())
+            continue;
+        const size_t spaces = page.lines[j].size() - drawn(page.lines[j]).size();
+        add_warning(release, at_character(page, j, drawn(page.lines[j]).size()),
+                    "the line's " + std::to_string(spaces) + " trailing space" +
+                        (spaces == 1 ? "" : "s") +
+                        " make it the page's widest, and the page is centred on its widest "
+                        "line: they move the whole page " +
+                        std::to_string(8 * (measure.widest - without.widest)) +
+                        " pixels left; take them off unless that is meant");
+        return;
+    }
+}
+
 } // namespace
 
 void check_texts(Release& release)
@@ -199,6 +228,7 @@ void check_texts(Release& release)
         PageMeasure measure = measure_page(text.c_str(), static_cast<uint32_t>(text.size()));
         check_width(release, page, page_origin_x(measure));
         check_height(release, page, page_origin_y(measure));
+        warn_trailing_spaces(release, page, measure);
         if (scene == SCENE_RELEASE_INFO || scene == SCENE_CREDITS) check_table(release, page);
     }
     const TextBlock& scroll = release.scroll;
