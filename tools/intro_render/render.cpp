@@ -5,11 +5,14 @@
 #include <bit>
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include "intro_render.h"
 #include "module/byte_writer.h"
 #include "module/module.h"
 #include "player/player.h"
+#include "tools/output_file/output_file.h"
 #include "tools/progress/progress.h"
 
 namespace {
@@ -42,7 +45,8 @@ std::vector<uint8_t> wav_header(uint32_t frames)
 }
 
 struct Output {
-    FILE* audio = nullptr;
+    OutputFile audio_file, trace_file;
+    FILE* audio = nullptr; // on a copy of each file's descriptor
     FILE* trace = nullptr;
     float frames[RENDER_BLOCK_FRAMES * PLAYBACK_CHANNELS];
     std::vector<uint8_t> bytes; // the frames little-endian, on a big-endian host
@@ -125,10 +129,26 @@ std::string render_song(Player& player, const RenderRequest& request, Output& ou
     return "";
 }
 
+// A stream on a copy of the output's descriptor, which the output keeps until it is committed.
+FILE* stream_of(const OutputFile& file, const char* mode)
+{
+    int fd = fcntl(file.fd, F_DUPFD_CLOEXEC, 0);
+    FILE* stream = fd >= 0 ? fdopen(fd, mode) : nullptr;
+    if (stream == nullptr && fd >= 0) close(fd);
+    return stream;
+}
+
+std::string open_failure(const char* path, const std::string& why)
+{
+    return std::string("cannot write ") + path + ": " + why;
+}
+
 std::string open_outputs(const RenderRequest& request, Output& out)
 {
     if (request.out_path) {
-        out.audio = std::fopen(request.out_path, "wb");
+        if (std::string why = open_output(out.audio_file, request.out_path); !why.empty())
+            return open_failure(request.out_path, why);
+        out.audio = stream_of(out.audio_file, "wb");
         if (out.audio == nullptr) return write_error(request.out_path);
         if (request.out_is_wav) {
             std::vector<uint8_t> header = wav_header(static_cast<uint32_t>(request.frames));
@@ -137,25 +157,40 @@ std::string open_outputs(const RenderRequest& request, Output& out)
         }
     }
     if (request.trace_path) {
-        out.trace = std::fopen(request.trace_path, "w");
+        if (std::string why = open_output(out.trace_file, request.trace_path); !why.empty())
+            return open_failure(request.trace_path, why);
+        out.trace = stream_of(out.trace_file, "w");
         if (out.trace == nullptr) return write_error(request.trace_path);
     }
     return "";
 }
 
-// Closes both files; a write that failed on the way shows in the error flag or at close.
+// A write that failed on the way shows in the error flag or at close.
+bool close_stream(FILE*& stream)
+{
+    if (stream == nullptr) return true;
+    bool failed = std::ferror(stream) != 0;
+    if (std::fclose(stream) != 0) failed = true;
+    stream = nullptr;
+    return !failed;
+}
+
+// Closes both files and, when everything was written, puts each under its name; else
+// neither appears.
 std::string close_outputs(const RenderRequest& request, Output& out, std::string error)
 {
-    if (out.audio) {
-        bool failed = std::ferror(out.audio) != 0;
-        if (std::fclose(out.audio) != 0) failed = true;
-        if (failed && error.empty()) error = write_error(request.out_path);
+    if (!close_stream(out.audio) && error.empty()) error = write_error(request.out_path);
+    if (!close_stream(out.trace) && error.empty()) error = write_error(request.trace_path);
+    if (error.empty() && out.audio_file.fd >= 0) {
+        if (std::string why = commit_output(out.audio_file); !why.empty())
+            error = open_failure(request.out_path, why);
     }
-    if (out.trace) {
-        bool failed = std::ferror(out.trace) != 0;
-        if (std::fclose(out.trace) != 0) failed = true;
-        if (failed && error.empty()) error = write_error(request.trace_path);
+    if (error.empty() && out.trace_file.fd >= 0) {
+        if (std::string why = commit_output(out.trace_file); !why.empty())
+            error = open_failure(request.trace_path, why);
     }
+    discard_output(out.audio_file);
+    discard_output(out.trace_file);
     return error;
 }
 
