@@ -115,7 +115,7 @@ for signal in INT TERM HUP; do
     "$CAPTURE" intro.mkv --seconds 60 >"$WORK/out" 2>"$WORK/err" &
     pid=$!
     tries=0
-    until encoder=$(pgrep -P $pid -x ffmpeg) && [ -n "$(find . -name '.intro.mkv.*' -size +0)" ]; do
+    until encoder=$(pgrep -P $pid -x ffmpeg) && NONEMPTY=1 output_open "$out" "$encoder"; do
         tries=$((tries + 1))
         [ $tries -le 300 ] || fail "no encoder at work after 30 s"
         sleep 0.1
@@ -137,9 +137,9 @@ while read -r signal said; do
     (ulimit -c 0 && exec "$CAPTURE" --still 3000 intro.png) >"$WORK/out" 2>"$WORK/err" &
     pid=$!
     tries=0
-    until [ -n "$(find . -name '.intro.png.*')" ]; do
+    until output_open "$out" $pid; do
         tries=$((tries + 1))
-        [ $tries -le 300 ] || fail "SIG$signal: no temporary file after 30 s"
+        [ $tries -le 300 ] || fail "SIG$signal: no output open after 30 s"
         sleep 0.1
     done
     kill -"$signal" $pid
