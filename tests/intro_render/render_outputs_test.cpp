@@ -205,8 +205,8 @@ TEST_F(RenderOutputs, WritesThroughASymbolicLink)
 {
     write_file(path("old.wav"), "old");
     ASSERT_EQ(symlink("old.wav", path("link.wav").c_str()), 0);
-    int status = wait_for(start_render({song(), "--frames", "480", "--out", path("link.wav")},
-                                       path("err")));
+    int status =
+        wait_for(start_render({song(), "--frames", "480", "--out", path("link.wav")}, path("err")));
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << read_file(path("err"));
     struct stat info {};
     ASSERT_EQ(lstat(path("link.wav").c_str(), &info), 0);

@@ -3,8 +3,8 @@
 #include <sys/stat.h>
 
 #include <climits>
-#include <unistd.h>
 #include <cstdlib>
+#include <unistd.h>
 
 #include "output_file.h"
 
@@ -53,7 +53,8 @@ namespace {
 bool same_file(const std::string& a, const std::string& b)
 {
     if (a == b || real_name(a) == real_name(b)) return true;
-    struct stat one {}, other{};
+    struct stat one {
+    }, other{};
     return stat(a.c_str(), &one) == 0 && stat(b.c_str(), &other) == 0 &&
            one.st_dev == other.st_dev && one.st_ino == other.st_ino;
 }

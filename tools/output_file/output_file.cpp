@@ -124,7 +124,8 @@ void sweep_abandoned(const std::string& folder)
         int fd = openat(dir_fd, entry->d_name,
                         O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
         if (fd < 0) continue;
-        struct stat held {}, named{};
+        struct stat held {
+        }, named{};
         if (fstat(fd, &held) == 0 && S_ISREG(held.st_mode) && held.st_uid == geteuid() &&
             flock(fd, LOCK_EX | LOCK_NB) == 0 &&
             fstatat(dir_fd, entry->d_name, &named, AT_SYMLINK_NOFOLLOW) == 0 &&
@@ -333,9 +334,9 @@ void remove_unfinished_on_signals(const std::vector<int>& signals)
 
 std::vector<int> ending_signals()
 {
-    std::vector<int> signals = {SIGHUP,  SIGINT,  SIGQUIT,   SIGTERM, SIGUSR1, SIGUSR2,
+    std::vector<int> signals = {SIGHUP,  SIGINT,    SIGQUIT, SIGTERM, SIGUSR1, SIGUSR2,
                                 SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU, SIGIO,   SIGSEGV,
-                                SIGBUS,  SIGILL,  SIGFPE,    SIGABRT, SIGTRAP, SIGSYS};
+                                SIGBUS,  SIGILL,    SIGFPE,  SIGABRT, SIGTRAP, SIGSYS};
 #ifdef SIGPWR
     signals.push_back(SIGPWR);
 #endif
