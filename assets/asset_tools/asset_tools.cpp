@@ -70,6 +70,7 @@ std::vector<uint8_t> bmp_headers(int width, int height, int bits_per_pixel, int 
 int refuse_output_clash(const char* tool, const char* input,
                         const std::vector<NamedOutput>& outputs)
 {
+    guard_outputs();
     std::string clash = find_output_clash({input}, outputs, "which it reads");
     if (clash.empty()) return 0;
     std::fprintf(stderr, "%s: %s\n", tool, clash.c_str());

@@ -25,7 +25,7 @@ std::vector<uint8_t> bmp_headers(int width, int height, int bits_per_pixel, int 
 
 // Outputs a generator may write: none may be its input or name the file another names. Says
 // which is which and returns 2 (bad arguments) on a clash, else returns 0; before anything
-// is written.
+// is written. Guards the outputs against signals too (guard_outputs).
 int refuse_output_clash(const char* tool, const char* input,
                         const std::vector<NamedOutput>& outputs);
 

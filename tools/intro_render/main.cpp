@@ -2,7 +2,6 @@
 // the intro's engine. Exit status 0 on success, 1 on any failure, 2 for bad arguments.
 #include <cerrno>
 #include <cmath>
-#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -162,14 +161,6 @@ int check_outputs(const Arguments& args)
     if (clash.empty()) return 0;
     std::fprintf(stderr, "intro-render: %s\n", clash.c_str());
     return 2;
-}
-
-// A signal that ends the render takes its unfinished outputs with it, and a file-size limit
-// shows as a write that fails with a reason.
-void guard_outputs()
-{
-    remove_unfinished_on_signals(ending_signals());
-    std::signal(SIGXFSZ, SIG_IGN);
 }
 
 // Standard output may be a full disk or a closed pipe: that is a failure, not a success.

@@ -147,6 +147,7 @@ int main(int argc, char** argv)
         return 2;
     }
     if (!outputs_allowed(request, {request.release})) return 2;
+    guard_outputs();
 
     // Read the file and apply the rules of its texts.
     Release release;

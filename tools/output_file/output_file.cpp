@@ -349,3 +349,9 @@ std::vector<int> ending_signals()
 #endif
     return signals;
 }
+
+void guard_outputs()
+{
+    remove_unfinished_on_signals(ending_signals());
+    signal(SIGXFSZ, SIG_IGN);
+}

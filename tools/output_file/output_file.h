@@ -74,6 +74,10 @@ std::string write_whole_file(const std::string& path, const void* bytes, size_t 
 // outputs still being written. A signal handled this way must not be one the program catches
 // for itself.
 void remove_unfinished_on_signals(const std::vector<int>& signals);
+// For a program that catches no signals itself: every signal that ends it removes the hidden
+// names first, and a file-size limit shows as a write that fails ("File too large") instead
+// of ending it.
+void guard_outputs();
 // The signals whose default ends a program, but for SIGKILL and SIGSTOP, which no program can
 // catch, and SIGPIPE and SIGXFSZ, which a writer ignores so that its writes fail with a reason.
 std::vector<int> ending_signals();
