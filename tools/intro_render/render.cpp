@@ -5,7 +5,6 @@
 #include <bit>
 #include <cerrno>
 #include <cstring>
-#include <fcntl.h>
 #include <unistd.h>
 
 #include "intro_render.h"
@@ -46,7 +45,7 @@ std::vector<uint8_t> wav_header(uint32_t frames)
 
 struct Output {
     OutputFile audio_file, trace_file;
-    FILE* audio = nullptr; // on a copy of each file's descriptor
+    FILE* audio = nullptr; // on each file's own descriptor
     FILE* trace = nullptr;
     float frames[RENDER_BLOCK_FRAMES * PLAYBACK_CHANNELS];
     std::vector<uint8_t> bytes; // the frames little-endian, on a big-endian host
@@ -129,15 +128,6 @@ std::string render_song(Player& player, const RenderRequest& request, Output& ou
     return "";
 }
 
-// A stream on a copy of the output's descriptor, which the output keeps until it is committed.
-FILE* stream_of(const OutputFile& file, const char* mode)
-{
-    int fd = fcntl(file.fd, F_DUPFD_CLOEXEC, 0);
-    FILE* stream = fd >= 0 ? fdopen(fd, mode) : nullptr;
-    if (stream == nullptr && fd >= 0) close(fd);
-    return stream;
-}
-
 std::string open_failure(const char* path, const std::string& why)
 {
     return std::string("cannot write ") + path + ": " + why;
@@ -148,7 +138,7 @@ std::string open_outputs(const RenderRequest& request, Output& out)
     if (request.out_path) {
         if (std::string why = open_output(out.audio_file, request.out_path); !why.empty())
             return open_failure(request.out_path, why);
-        out.audio = stream_of(out.audio_file, "wb");
+        out.audio = fdopen(out.audio_file.fd, "wb");
         if (out.audio == nullptr) return write_error(request.out_path);
         if (request.out_is_wav) {
             std::vector<uint8_t> header = wav_header(static_cast<uint32_t>(request.frames));
@@ -159,36 +149,28 @@ std::string open_outputs(const RenderRequest& request, Output& out)
     if (request.trace_path) {
         if (std::string why = open_output(out.trace_file, request.trace_path); !why.empty())
             return open_failure(request.trace_path, why);
-        out.trace = stream_of(out.trace_file, "w");
+        out.trace = fdopen(out.trace_file.fd, "w");
         if (out.trace == nullptr) return write_error(request.trace_path);
     }
     return "";
 }
 
-// A write that failed on the way shows in the error flag or at close.
-bool close_stream(FILE*& stream)
-{
-    if (stream == nullptr) return true;
-    bool failed = std::ferror(stream) != 0;
-    if (std::fclose(stream) != 0) failed = true;
-    stream = nullptr;
-    return !failed;
-}
-
-// Closes both files and, when everything was written, puts each under its name; else
-// neither appears.
+// Puts each file under its name when everything was written, else neither; a write that
+// failed on the way shows in the stream's error flag or when it is flushed.
 std::string close_outputs(const RenderRequest& request, Output& out, std::string error)
 {
-    if (!close_stream(out.audio) && error.empty()) error = write_error(request.out_path);
-    if (!close_stream(out.trace) && error.empty()) error = write_error(request.trace_path);
-    if (error.empty() && out.audio_file.fd >= 0) {
-        if (std::string why = commit_output(out.audio_file); !why.empty())
+    if (error.empty() && out.audio) {
+        if (std::string why = commit_stream(out.audio_file, out.audio); !why.empty())
             error = open_failure(request.out_path, why);
+        out.audio = nullptr;
     }
-    if (error.empty() && out.trace_file.fd >= 0) {
-        if (std::string why = commit_output(out.trace_file); !why.empty())
+    if (error.empty() && out.trace) {
+        if (std::string why = commit_stream(out.trace_file, out.trace); !why.empty())
             error = open_failure(request.trace_path, why);
+        out.trace = nullptr;
     }
+    if (out.audio) discard_stream(out.audio_file, out.audio);
+    if (out.trace) discard_stream(out.trace_file, out.trace);
     discard_output(out.audio_file);
     discard_output(out.trace_file);
     return error;

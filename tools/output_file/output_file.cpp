@@ -21,7 +21,7 @@ namespace {
 
 constexpr char UNFINISHED[] = ".unfinished-";
 constexpr size_t UNFINISHED_LENGTH = sizeof UNFINISHED - 1;
-constexpr size_t RANDOM_LENGTH = 6; // as mkostemp's XXXXXX
+constexpr size_t RANDOM_LENGTH = 6;
 
 // The hidden names being written, where a signal handler may read them. A name too long for
 // a slot, or one past the last slot, is left to the next writer's sweep.
@@ -116,6 +116,10 @@ std::string random_letters()
 // could take it over in between, since the one found is the one removed.
 void sweep_abandoned(const std::string& folder)
 {
+#ifdef __EMSCRIPTEN__
+    // Emscripten's flock takes no lock, and would have every writer seem gone.
+    if (!folder.empty()) return;
+#endif
     DIR* dir = opendir(folder.c_str());
     if (dir == nullptr) return;
     int dir_fd = dirfd(dir);
@@ -137,6 +141,14 @@ void sweep_abandoned(const std::string& folder)
 }
 
 // Files are made for their owner alone; the finished one gets the mode a new file would get.
+// Under Emscripten the host's file system applies the host's umask, of which the emulated one
+// knows nothing.
+#ifdef __EMSCRIPTEN__
+constexpr mode_t HIDDEN_FILE_MODE = 0666;
+#else
+constexpr mode_t HIDDEN_FILE_MODE = 0600;
+#endif
+
 mode_t new_file_mode()
 {
     mode_t mask = umask(0);
@@ -155,19 +167,23 @@ std::string open_hidden(OutputFile& file)
 {
     std::string prefix = hidden_prefix(file.target);
     for (int attempt = 0; attempt < 100; attempt++) {
-        std::string name = prefix + "XXXXXX";
+        std::string name = prefix + random_letters();
         int fd = -1;
         {
             SignalsHeld held;
-            fd = mkostemp(name.data(), O_CLOEXEC);
+            fd = open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOCTTY | O_CLOEXEC,
+                      HIDDEN_FILE_MODE);
             if (fd >= 0) remember(name);
         }
+        if (fd < 0 && errno == EEXIST) continue;
         if (fd < 0) return reason();
+        // Where there are no locks, no writer sweeps this file away either: it cannot take one.
+        bool locked = flock(fd, LOCK_EX) == 0;
         struct stat info {};
-        if (flock(fd, LOCK_EX) == 0 && fstat(fd, &info) == 0 && info.st_nlink > 0) {
+        if (!locked || (fstat(fd, &info) == 0 && info.st_nlink > 0)) {
             file.fd = fd;
             file.temporary = name;
-            if (fchmod(fd, new_file_mode()) != 0) {
+            if (HIDDEN_FILE_MODE != 0666 && fchmod(fd, new_file_mode()) != 0) {
                 std::string why = reason();
                 discard_output(file);
                 return why;
@@ -260,30 +276,23 @@ std::string output_name_for_others(const OutputFile& file)
     return "/proc/" + std::to_string(getpid()) + "/fd/" + std::to_string(file.fd);
 }
 
-std::string commit_output(OutputFile& file)
+namespace {
+
+// Everything but closing the descriptor, which the caller does as it opened it.
+std::string put_in_place(OutputFile& file)
 {
-    if (file.fd < 0) return "not open";
-    if (file.direct) {
-        int closed = close(file.fd);
-        file.fd = -1;
-        return closed == 0 ? "" : reason();
-    }
+    if (file.direct) return "";
     // A device or file system that cannot sync says EINVAL; what it holds is written.
-    std::string why;
-    if (fsync(file.fd) != 0 && errno != EINVAL) why = reason();
-    if (why.empty() && file.temporary.empty()) why = link_unnamed(file);
-    if (why.empty() && rename(file.temporary.c_str(), file.target.c_str()) != 0) why = reason();
-    if (!why.empty()) {
-        discard_output(file);
-        return why;
+    if (fsync(file.fd) != 0 && errno != EINVAL) return reason();
+    if (file.temporary.empty()) {
+        if (std::string why = link_unnamed(file); !why.empty()) return why;
     }
+    if (rename(file.temporary.c_str(), file.target.c_str()) != 0) return reason();
     {
         SignalsHeld held;
         forget(file.temporary);
     }
     file.temporary.clear();
-    close(file.fd);
-    file.fd = -1;
     // The new name survives a power cut too.
     int folder = open(folder_of(file.target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (folder >= 0) {
@@ -291,6 +300,43 @@ std::string commit_output(OutputFile& file)
         close(folder);
     }
     return "";
+}
+
+} // namespace
+
+std::string commit_output(OutputFile& file)
+{
+    if (file.fd < 0) return "not open";
+    std::string why = put_in_place(file);
+    if (!why.empty()) {
+        discard_output(file);
+        return why;
+    }
+    int closed = close(file.fd);
+    file.fd = -1;
+    // A device's last write may show only at close; a file in place has been synced.
+    return closed == 0 || !file.direct ? "" : reason();
+}
+
+std::string commit_stream(OutputFile& file, FILE* stream)
+{
+    std::string why;
+    if (std::fflush(stream) != 0 || std::ferror(stream) != 0) why = reason();
+    if (why.empty()) why = put_in_place(file);
+    if (!why.empty()) {
+        discard_stream(file, stream);
+        return why;
+    }
+    int closed = std::fclose(stream);
+    file.fd = -1;
+    return closed == 0 || !file.direct ? "" : reason();
+}
+
+void discard_stream(OutputFile& file, FILE* stream)
+{
+    std::fclose(stream);
+    file.fd = -1;
+    discard_output(file);
 }
 
 void discard_output(OutputFile& file)

@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -66,6 +67,10 @@ std::string output_name_for_others(const OutputFile& file);
 std::string commit_output(OutputFile& file);
 // Closes and removes the unfinished file, if there is one.
 void discard_output(OutputFile& file);
+// The same for a stream made on the file's own descriptor (fdopen(file.fd, ...)), which
+// flushes and closes the stream instead; a write that failed on the way is reported.
+std::string commit_stream(OutputFile& file, FILE* stream);
+void discard_stream(OutputFile& file, FILE* stream);
 
 // Writes bytes whole to path. Returns an empty string, or what went wrong.
 std::string write_whole_file(const std::string& path, const void* bytes, size_t size);
