@@ -45,7 +45,7 @@ bool write_all(int fd, const std::string& text)
 
 using OutputFileTest = ScratchTest;
 
-const OutputNaming NAMINGS[] = {OUTPUT_ANY_NAME, OUTPUT_OPENABLE_BY_OTHERS, OUTPUT_NAMED};
+const OutputNaming NAMINGS[] = {OUTPUT_ANY_NAME, OUTPUT_NAMED};
 
 TEST_F(OutputFileTest, EachNamingCommitsWholeOrDiscardsEverything)
 {

@@ -23,8 +23,7 @@ std::string failure(const std::string& what)
 std::string create_temporary_output(const char* path)
 {
     output.path = path;
-    if (std::string why = open_output(output, path, OUTPUT_OPENABLE_BY_OTHERS); !why.empty())
-        return failure(why);
+    if (std::string why = open_output(output, path); !why.empty()) return failure(why);
     name_for_encoder = output_name_for_others(output);
     return "";
 }

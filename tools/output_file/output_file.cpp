@@ -214,11 +214,6 @@ std::string link_unnamed(OutputFile& file)
             remember(name);
             linked = linkat(AT_FDCWD, proc_name(file.fd).c_str(), AT_FDCWD, name.c_str(),
                             AT_SYMLINK_FOLLOW);
-#ifdef AT_EMPTY_PATH
-            // Without /proc the descriptor itself, which needs more privilege.
-            if (linked != 0 && errno == ENOENT)
-                linked = linkat(file.fd, "", AT_FDCWD, name.c_str(), AT_EMPTY_PATH);
-#endif
             if (linked != 0) forget(name);
         }
         if (linked == 0) {
@@ -252,9 +247,8 @@ std::string open_output(OutputFile& file, const std::string& path, OutputNaming 
     std::string folder = folder_of(file.target);
     sweep_abandoned(folder);
 #if defined(O_TMPFILE) && !defined(__EMSCRIPTEN__)
-    bool unnamed = naming == OUTPUT_ANY_NAME ||
-                   (naming == OUTPUT_OPENABLE_BY_OTHERS && access("/proc/self/fd", X_OK) == 0);
-    if (unnamed) {
+    // The unnamed file is linked in, and opened by others, through /proc.
+    if (naming == OUTPUT_ANY_NAME && access("/proc/self/fd", X_OK) == 0) {
         file.fd = open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, new_file_mode());
         if (file.fd >= 0) {
             flock(file.fd, LOCK_EX); // for the moment it has a hidden name

@@ -37,11 +37,12 @@ std::string file_kind(unsigned mode);
 // ---- Whole or not at all ----
 
 // While it is written, an output is a file with no name at all (O_TMPFILE) in the folder it
-// will appear in, linked in under its name at the end. Where the file system cannot make
-// such a file, or another program must open it by a name, it is a hidden file beside the
-// output, ".NAME.unfinished-XXXXXX", locked (flock) by its writer for as long as it lives;
-// opening an output removes every such file in its folder whose writer is gone. A device or
-// a FIFO has no file to replace and is written straight.
+// will appear in, linked in under its name at the end; another program (an encoder) opens it
+// through /proc. Where the file system cannot make such a file or there is no /proc, it is a
+// hidden file beside the output, ".NAME.unfinished-XXXXXX", locked (flock) by its writer for
+// as long as it lives; opening an output removes every such file in its folder, of the same
+// owner, whose writer is gone. A device or a FIFO has no file to replace and is written
+// straight.
 struct OutputFile {
     std::string path;      // as the user named it
     std::string target;    // where it appears: real_name(path)
@@ -51,9 +52,8 @@ struct OutputFile {
 };
 
 enum OutputNaming {
-    OUTPUT_ANY_NAME,           // unnamed where the file system can
-    OUTPUT_OPENABLE_BY_OTHERS, // unnamed where, besides, /proc gives it a name to open
-    OUTPUT_NAMED,              // a hidden name beside the output, always
+    OUTPUT_ANY_NAME, // unnamed where the file system and /proc can
+    OUTPUT_NAMED,    // a hidden name beside the output, always
 };
 
 // Opens path for writing. Returns an empty string, or why it cannot be written.
