@@ -52,7 +52,7 @@ for kind in "$@"; do
         case $left in
         "") ;;
         ".intro.$kind.unfinished-"??????) hidden=$((hidden + 1)) ;;
-        *) fail "$kind kill $i at $moment_ms ms: left $(echo $left)" ;;
+        *) fail "$kind kill $i at $moment_ms ms: left ${left//$'\n'/ }" ;;
         esac
     done
     # The next capture in the folder removes what a killed one may have hidden there.
