@@ -8,7 +8,7 @@
 #include <cstdint>
 
 #include "module/module.h"
-#include "scene/schedule.h"
+#include "timeline/schedule.h"
 
 // UTF-8, for the window layer.
 extern const char WINDOW_TITLE[];

@@ -7,9 +7,9 @@
 
 #include "assets/release.h"
 #include "driver.h"
-#include "layout.h"
 #include "module/model.h"
-#include "schedule.h"
+#include "timeline/layout.h"
+#include "timeline/schedule.h"
 
 // The driver's time, taken once per frame before anything is drawn.
 struct FrameClock {

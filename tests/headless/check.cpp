@@ -21,7 +21,7 @@
 
 #include "assets/release.h"
 #include "scene/scene.h"
-#include "tools/make_release/timeline.h"
+#include "timeline/timeline.h"
 
 namespace {
 

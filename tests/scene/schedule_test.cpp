@@ -15,7 +15,7 @@
 #include "scene/scene.h"
 #include "support/module_writer.h"
 #include "support/scene_driver.h"
-#include "tools/make_release/timeline.h"
+#include "timeline/timeline.h"
 
 namespace {
 

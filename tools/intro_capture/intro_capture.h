@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "scene/schedule.h"
+#include "timeline/schedule.h"
 #include "tools/progress/progress.h"
 
 // What the command line asks for.

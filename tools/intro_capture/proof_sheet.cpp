@@ -7,7 +7,7 @@
 #include "assets/release.h"
 #include "intro_capture.h"
 #include "scene/scene.h"
-#include "tools/make_release/timeline.h"
+#include "timeline/timeline.h"
 
 namespace {
 

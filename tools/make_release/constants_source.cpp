@@ -80,7 +80,7 @@ std::string constants_source(const Release& release, const std::vector<uint8_t>&
     // No path goes into a comment: a file name is data, and may hold what ends a comment.
     std::string out = "// The release's constants, made by make-release from its release file; "
                       "do not edit.\n#include <cstddef>\n#include <cstdint>\n\n"
-                      "#include \"scene/schedule.h\"\n\n";
+                      "#include \"timeline/schedule.h\"\n\n";
     out += "extern const char WINDOW_TITLE[] = " + literal(release.title.value) + ";\n\n";
     for (int scene = 0; scene < SCENE_COUNT; scene++)
         out += text_constant(TEXT_NAMES[scene], release.pages[scene]) + "\n";

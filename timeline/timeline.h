@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "scene/schedule.h"
+#include "timeline/schedule.h"
 
 // The name of each scene's page, as the release file and the timeline give it.
 extern const char* const SCENE_PAGE_NAMES[SCENE_COUNT];
