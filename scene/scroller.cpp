@@ -3,11 +3,8 @@
 #include <GL/gl.h>
 
 #include <cmath>
-#include <cstring>
 
 #include "scene.h"
-
-ScrollerState scroller = {nullptr, 0, 0.0f, 0.0f, 90.0f};
 
 // The colour array hands GL the four colours as twelve packed floats.
 static_assert(sizeof(GlyphColour) == 3 * sizeof(float));
@@ -35,7 +32,7 @@ void draw_message()
             column = 0;
             continue;
         }
-        float x = scroller.scroll_x + pen_x;
+        float x = intro_state.view.scroll_x + pen_x;
         if (byte != ' ' && cell_in_view(x)) {
             float wave = std::sin(4.0f * (0.05f * static_cast<float>(column) + frame_clock.time));
             draw_glyph(static_cast<uint8_t>(byte), SCROLL_SCALE, x,
@@ -47,14 +44,6 @@ void draw_message()
 
 } // namespace
 
-void reset_scroller()
-{
-    if (scroller.scroll_text == nullptr) return;
-    scroller.scroll_length = static_cast<int32_t>(std::strlen(scroller.scroll_text));
-    scroller.scroll_x = SCROLL_START_X;
-    scroller.scroll_y = SCROLL_BASE_Y;
-}
-
 void draw_scroller()
 {
     glPushMatrix();
@@ -62,9 +51,6 @@ void draw_scroller()
     glEnableClientState(GL_COLOR_ARRAY);
     glColorPointer(3, GL_FLOAT, 0, scene.glyph_colours);
     draw_message();
-    scroller.scroll_x -= scroller.scroll_speed * frame_clock.delta;
-    if (scroller.scroll_x < static_cast<float>(-SCROLL_ADVANCE * scroller.scroll_length))
-        reset_scroller();
     glDisableClientState(GL_COLOR_ARRAY);
     glPopMatrix();
 }

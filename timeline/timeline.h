@@ -10,10 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "timeline/schedule.h"
-
-// The name of each scene's page, as the release file and the timeline give it.
-extern const char* const SCENE_PAGE_NAMES[SCENE_COUNT];
+#include "schedule.h"
 
 // One scene as a viewer sees it: from the frame whose music position asks for its page until
 // the frame that asks for the next page.

@@ -27,11 +27,3 @@ void read_picture(uint32_t scale, std::vector<uint32_t>& picture)
             out = std::copy(first, first + out_width, out);
     }
 }
-
-void compose_still_frame(uint64_t n, bool read)
-{
-    draw_into_scrap(!read);
-    compose_offline_frame(n);
-    // Unfinished frames keep what they drew with until the renderer gets round to them.
-    if (!read) glFinish();
-}
