@@ -2,7 +2,6 @@
 // triangles, sliding in from the left and tumbling under a spotlight at the camera.
 #include <GL/gl.h>
 
-#include <cmath>
 #include <cstdlib>
 #include <cstring>
 

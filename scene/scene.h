@@ -1,6 +1,7 @@
-// The picture: textures and glyphs, the frame composition and its schedule, the text pages,
-// the sine scroller, the starfield and the lit object. All of it runs on the thread that
-// holds the GL context; what it needs from its driver is in driver.h.
+// The picture: textures and glyphs, the frame composition (the step of timeline/step.h, then
+// the drawing), the text pages, the sine scroller, the starfield and the lit object as they
+// draw what the step left. All of it runs on the thread that holds the GL context; what it
+// needs from its driver is in driver.h.
 #pragma once
 
 #include <cstdint>

@@ -67,7 +67,7 @@ ScheduleAction schedule_action(const SceneSchedule& schedule, uint8_t scene_orde
     return walk_from(schedule, previous_scene_order, scene_order, scroller_running, *song);
 }
 
-void start_page(TextPageState& page, float time)
+void layout_page(TextPageState& page, float time)
 {
     page.shown_page = page.requested_page;
     page.page_length = static_cast<uint32_t>(std::strlen(page.shown_page));
@@ -115,7 +115,7 @@ bool page_drawn_whole(const TextPageState& page)
 
 bool page_frame(TextPageState& page, float time, uint32_t* drawn_typed)
 {
-    if (fade_step(page, time)) start_page(page, time);
+    if (fade_step(page, time)) layout_page(page, time);
     const bool whole = page_drawn_whole(page);
     if (drawn_typed != nullptr) *drawn_typed = page.typed;
     type_step(page, time);

@@ -120,7 +120,7 @@ struct TextPageState {
 
 // The layout: the requested page becomes the shown one, nothing of it typed, at `time`, its
 // block centred as measure_page finds it.
-void start_page(TextPageState& page, float time);
+void layout_page(TextPageState& page, float time);
 // The step before the drawing, while another page is asked for: the shown page fades along a
 // cosine, typing frozen. True when the fade is over and the requested page is to be laid out
 // now; it then starts at full brightness.

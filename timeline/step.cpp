@@ -65,7 +65,7 @@ bool start_first_frame(IntroState& state, const IntroScript& script)
     scene.show_logo = true;
     scene.show_object = true;
     state.page.requested_page = script.pages[SCENE_OPENING];
-    start_page(state.page, state.clock.time);
+    layout_page(state.page, state.clock.time);
     return true;
 }
 

@@ -91,7 +91,7 @@ uint64_t frames_to_type_out(Scene scene, const Pages& pages, uint64_t from, uint
     const char other[] = "";
     TextPageState page = page_long_shown(other);
     page.requested_page = pages.text(scene);
-    if (scene == SCENE_OPENING) start_page(page, frame_time(from, fps));
+    if (scene == SCENE_OPENING) layout_page(page, frame_time(from, fps));
     uint64_t limit = uint64_t{LONGEST_PASS_SECONDS} * fps;
     for (uint64_t n = from; n - from < limit; n++)
         if (page_frame(page, frame_time(n, fps))) return n - from;

@@ -128,7 +128,7 @@ TEST_F(Drawing, LoadTextureRefusesDataThatIsNoBmp)
 TEST_F(Drawing, PageTypesOnePositionPerStepAfterMoreThanAStepInterval)
 {
     text_page.requested_page = FIRST_PAGE;
-    start_page(text_page, 1.0f);
+    layout_page(text_page, 1.0f);
     page_frame(1.02f); // not more than 0.02 s after the layout
     EXPECT_EQ(text_page.typed, 0u);
     page_frame(1.03f);
@@ -164,7 +164,7 @@ TEST_F(Drawing, PageTypesOnePositionPerStepAfterMoreThanAStepInterval)
 TEST_F(Drawing, PageFadesAlongACosineThenLaysOutTheNewPage)
 {
     text_page.requested_page = FIRST_PAGE;
-    start_page(text_page, frame_clock.time);
+    layout_page(text_page, frame_clock.time);
     page_frame(0.5f);
     text_page.requested_page = SECOND_PAGE;
 
@@ -196,7 +196,7 @@ TEST_F(Drawing, PageFadesAlongACosineThenLaysOutTheNewPage)
 TEST_F(Drawing, PageAskedForAgainDuringAFadeStopsTheFadeWhereItIs)
 {
     text_page.requested_page = FIRST_PAGE;
-    start_page(text_page, frame_clock.time);
+    layout_page(text_page, frame_clock.time);
     page_frame(2.0f);
     text_page.requested_page = SECOND_PAGE;
     page_frame(3.0f);

@@ -17,7 +17,7 @@ namespace {
 void lay_out(const char* page, float time = 0.0f)
 {
     text_page.requested_page = page;
-    start_page(text_page, time);
+    layout_page(text_page, time);
 }
 
 } // namespace

@@ -58,7 +58,7 @@ std::string find_proof_sheet_shots(uint32_t fps, std::vector<uint64_t>& shots, b
     rate_too_low = false;
     uint32_t page_lengths[SCENE_COUNT];
     for (int scene = 0; scene < SCENE_COUNT; scene++)
-        page_lengths[scene] = static_cast<uint32_t>(std::strlen(RELEASE_SCRIPT.pages[scene]));
+        page_lengths[scene] = static_cast<uint32_t>(std::strlen(RELEASE_PAGES[scene]));
     Timeline timeline;
     std::string error = build_timeline(RELEASE_MODULE, RELEASE_MODULE_SIZE, page_lengths,
                                        RELEASE_SCHEDULE, fps, timeline);
