@@ -234,6 +234,13 @@ EMSCRIPTEN_KEEPALIVE void web_offline_until(uint32_t n)
     if (n >= next) compose_offline_frames(next, n);
 }
 
+// Test mode: the still at `seconds` as intro-capture --still finds it, the frame at or just
+// before that time on the offline clock.
+EMSCRIPTEN_KEEPALIVE void web_offline_at(double seconds)
+{
+    web_offline_until(static_cast<uint32_t>(frame_at(seconds, DEFAULT_FPS)));
+}
+
 // The picture just composed, RGBA, bottom row first.
 EMSCRIPTEN_KEEPALIVE uint8_t* web_read_pixels()
 {
