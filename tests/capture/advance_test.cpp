@@ -14,7 +14,7 @@
 #include "timeline/timeline.h"
 
 // What intro-capture's main defines for its parts.
-volatile std::sig_atomic_t interrupted_by = 0;
+std::atomic<int> interrupted_by{0};
 ProgressLine capture_progress = {"advance_test"};
 void abandon_capture(const std::string& message, int)
 {
