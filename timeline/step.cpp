@@ -141,6 +141,7 @@ void reset_scroller(ScrollerState& scroller)
 {
     if (scroller.scroll_text == nullptr) return;
     scroller.scroll_length = static_cast<int32_t>(std::strlen(scroller.scroll_text));
+    scroller.one_line = std::strpbrk(scroller.scroll_text, "\r\n") == nullptr;
     scroller.scroll_x = SCROLL_START_X;
     scroller.scroll_y = SCROLL_BASE_Y;
 }
