@@ -1,3 +1,4 @@
+// @ts-check
 // What the browser tests share: the page and the native programs they compare it with, the
 // browsers from Debian driven through puppeteer-core (never one of its own), a static HTTP
 // server on 127.0.0.1, and the comparison of pictures.
@@ -15,10 +16,11 @@ import puppeteer from 'puppeteer-core';
 export const WIDTH = 1024;
 export const HEIGHT = 768;
 
-// Given by the test's build file: the page, intro-capture and intro-render of the native build.
-export const PAGE = process.env.INTRO_WEB_PAGE;
-export const CAPTURE = process.env.INTRO_CAPTURE;
-export const RENDER = process.env.INTRO_RENDER;
+// Given by the test's build file: the page, intro-capture and intro-render of the native build
+// (missing() says when one is not).
+export const PAGE = /** @type {string} */ (process.env.INTRO_WEB_PAGE);
+export const CAPTURE = /** @type {string} */ (process.env.INTRO_CAPTURE);
+export const RENDER = /** @type {string} */ (process.env.INTRO_RENDER);
 
 export const CHROMIUM = '/usr/bin/chromium';
 export const FIREFOX = '/usr/bin/firefox-esr';
@@ -52,12 +54,16 @@ export async function launch() {
 }
 
 // A new tab that records everything the page prints or fails to load.
+/**
+ * @param {import('puppeteer-core').Browser} browser @param {string} url
+ * @param {import('puppeteer-core').Viewport | null} [viewport]
+ */
 export async function open_page(browser, url, viewport = null) {
     const page = await browser.newPage();
     if (viewport) await page.setViewport(viewport);
     const printed = [];
     page.on('console', (message) => printed.push(`console.${message.type()}: ${message.text()}`));
-    page.on('pageerror', (error) => printed.push(`error: ${error.message}`));
+    page.on('pageerror', (error) => printed.push(`error: ${/** @type {Error} */ (error).message}`));
     page.on('requestfailed', (request) => printed.push(`failed to load ${request.url()}`));
     await page.bringToFront(); // a tab in the background gets no frames and no resize events
     await page.goto(url);
@@ -70,14 +76,14 @@ export async function open_page(browser, url, viewport = null) {
 export async function serve_page() {
     const body = readFileSync(PAGE);
     const server = createServer((request, response) => {
-        if (request.url.split('?')[0] !== '/intro.html') {
+        if (/** @type {string} */ (request.url).split('?')[0] !== '/intro.html') {
             response.writeHead(404).end();
             return;
         }
         response.writeHead(200, {'Content-Type': 'text/html; charset=utf-8'}).end(body);
     });
-    await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
-    const {port} = server.address();
+    await /** @type {Promise<void>} */ (new Promise((resolve) => server.listen(0, '127.0.0.1', resolve)));
+    const {port} = /** @type {import('node:net').AddressInfo} */ (server.address());
     return {url: `http://127.0.0.1:${port}/intro.html`, close: () => server.close()};
 }
 
@@ -129,7 +135,8 @@ export async function analyse_screenshot(page, shot, analyse, ...args) {
         image.src = `data:image/png;base64,${data}`;
         await image.decode();
         const canvas = new OffscreenCanvas(image.width, image.height);
-        const context = canvas.getContext('2d');
+        const context =
+            /** @type {OffscreenCanvasRenderingContext2D} */ (canvas.getContext('2d'));
         context.drawImage(image, 0, 0);
         const bytes = context.getImageData(0, 0, image.width, image.height).data;
         return (0, eval)(`(${source})`)(bytes, image.width, image.height, ...args);

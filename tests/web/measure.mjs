@@ -1,3 +1,4 @@
+// @ts-check
 // What the page costs in headless Chromium on its software renderer, beside the native
 // engine: how soon it paints and shows its first scene, how soon after a click the first
 // frame is drawn and the music heard, the time each frame takes (the scene's script alone, and script with its GL work
@@ -45,11 +46,13 @@ async function start_times(browser, query) {
     await wait(1000);
     const box = await page.$eval('#picture', (e) => e.getBoundingClientRect().toJSON());
     await page.mouse.click(box.x + 512, box.y + 384);
-    await page.waitForFunction(async () => (await intro_page.fetch_stats()).music_heard_ms > 0,
-                               {timeout: 10000});
+    await page.waitForFunction(
+        async () => /** @type {number} */ ((await intro_page.fetch_stats()).music_heard_ms) > 0,
+        {timeout: 10000});
     await wait(500);
     const times = await page.evaluate(async () => {
-        const stats = await intro_page.fetch_stats();
+        // Every time is known once the music has been heard.
+        const stats = /** @type {Known<PageStats & SoundStats>} */ (await intro_page.fetch_stats());
         return {painted: performance.getEntriesByName('first-contentful-paint')[0]?.startTime,
                 shown: stats.loaded_ms, frame: stats.started_ms - stats.clicked_ms,
                 heard: stats.music_heard_ms - stats.clicked_ms};
@@ -67,7 +70,7 @@ async function page_audio(browser) {
         const bytes = Uint8Array.from(atob(INTRO_AUDIO_WASM), (c) => c.charCodeAt(0));
         const cost = async (audio_seconds) => {
             const {instance} = await WebAssembly.instantiate(bytes, {});
-            const engine = instance.exports;
+            const engine = /** @type {AudioEngine} */ (/** @type {unknown} */ (instance.exports));
             engine._initialize();
             engine.audio_start_up();
             const blocks = Math.round(audio_seconds * 48000 / 1024);
@@ -110,7 +113,8 @@ const native = await native_audio();
 
 const f = (value) => value.toFixed(2);
 console.log(`page: ${statSync(process.env.INTRO_WEB_PAGE).size} bytes`);
-for (const [path, times] of [['worklet', starts[0]], ['main thread', starts[1]]])
+for (const [path, times] of /** @type {[string, typeof starts[0]][]} */ (
+         [['worklet', starts[0]], ['main thread', starts[1]]]))
     console.log(`start (${path}): painted at ${f(times.painted)} ms, first scene at ${f(times.shown)} ` +
                 `ms; after the click the first frame at ${f(times.frame)} ms, music heard at ` +
                 `${f(times.heard)} ms`);

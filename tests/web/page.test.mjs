@@ -1,3 +1,4 @@
+// @ts-check
 // The page as a viewer meets it, from disk and from a web server on 127.0.0.1: its title and
 // icon in the file itself, a "Loading" line painted before the intro is loaded, the first
 // scene's still with the line saying how to start, the intro starting on a click, Space or
@@ -16,7 +17,7 @@ import {BROWSER, PAGE, analyse_screenshot, count_lit_pixels, launch, missing, op
         serve_page} from './lib.mjs';
 
 // The release's window title, as the headless checks built with it print it.
-const TITLE = execFileSync(process.env.INTRO_CHECK, ['title'], {encoding: 'utf8'}).replace(/\n$/, '');
+const TITLE = execFileSync(/** @type {string} */ (process.env.INTRO_CHECK), ['title'], {encoding: 'utf8'}).replace(/\n$/, '');
 const START = /^Click or press Space to start/;
 const ENDED = 'The intro has ended. Click or press Space to watch it again.';
 const TAP_ENDED = 'The intro has ended. Tap to watch it again.';
@@ -41,7 +42,8 @@ const line = (page) => page.$eval('#line', (element) => element.textContent);
 // one it is enlarged into before the remainder is smoothed.
 const canvas_size = (page) =>
     page.evaluate(() => {
-        const box = (document.getElementById('enlarged') || document.getElementById('picture'))
+        const box = /** @type {HTMLElement} */ (document.getElementById('enlarged') ||
+                                                document.getElementById('picture'))
                         .getBoundingClientRect();
         return [box.width, box.height];
     });
@@ -54,7 +56,8 @@ async function sound_blocks(page) {
     return page.evaluate(async () => (await intro_page.fetch_stats()).blocks);
 }
 
-for (const [where, url] of [['from disk', () => page_url()], ['over HTTP', () => server.url]]) {
+for (const [where, url] of /** @type {[string, () => string][]} */ (
+         [['from disk', () => page_url()], ['over HTTP', () => server.url]])) {
     describe(`the page ${where}`, {skip: absent ? `no ${absent}` : false}, () => {
         test('shows the first scene and how to start, then plays on a click', async () => {
             const {page, printed} = await open_page(browser, url());
@@ -63,7 +66,7 @@ for (const [where, url] of [['from disk', () => page_url()], ['over HTTP', () =>
             // The "Loading" line was painted before the intro was loaded.
             const painted = await page.evaluate(() =>
                 performance.getEntriesByName('first-contentful-paint')[0]?.startTime);
-            const loaded = await page.evaluate(() => intro_page.stats.loaded_ms);
+            const loaded = /** @type {number} */ (await page.evaluate(() => intro_page.stats.loaded_ms));
             if (painted !== undefined) assert.ok(painted < loaded, `first paint at ${painted} ms, loaded at ${loaded} ms`);
             assert.match(await line(page), START);
             assert.deepEqual(await canvas_size(page), [1024, 768]);
@@ -96,7 +99,9 @@ describe('the keys and the canvas size', {skip: absent ? `no ${absent}` : false}
 
     test('only a click, Space or Enter start the intro', async () => {
         const {page, printed} = await open_page(browser, page_url());
-        for (const key of ['Escape', 'Tab', 'Shift', 'Control', 'a']) await page.keyboard.press(key);
+        for (const key of /** @type {import('puppeteer-core').KeyInput[]} */ (
+                 ['Escape', 'Tab', 'Shift', 'Control', 'a']))
+            await page.keyboard.press(key);
         await wait(300);
         assert.equal(await page.evaluate(() => intro_page.state), 'waiting');
         await page.keyboard.press('Space');
@@ -110,7 +115,7 @@ describe('the keys and the canvas size', {skip: absent ? `no ${absent}` : false}
         const {page, printed} = await open_page(browser, page_url(),
                                                 {width: 1600, height: 1200, deviceScaleFactor: 2});
         // The line over the picture has smoothed letters of its own.
-        await page.$eval('#line', (e) => { e.style.visibility = 'hidden'; });
+        await page.$eval('#line', (e) => { /** @type {HTMLElement} */ (e).style.visibility = 'hidden'; });
         assert.deepEqual(await canvas_size(page), [1536, 1152]);
         const box = await page.$eval('#picture', (e) => e.getBoundingClientRect().toJSON());
         const shot = await page.screenshot({clip: box, encoding: 'base64', type: 'png'});
@@ -134,17 +139,18 @@ describe('the keys and the canvas size', {skip: absent ? `no ${absent}` : false}
     test('full screen enlarges by whole blocks and smooths only the remainder', async () => {
         const {page, printed} = await open_page(browser, page_url(),
                                                 {width: 1400, height: 1000, deviceScaleFactor: 2});
-        await page.$eval('#line', (e) => { e.style.visibility = 'hidden'; });
+        await page.$eval('#line', (e) => { /** @type {HTMLElement} */ (e).style.visibility = 'hidden'; });
         await page.keyboard.press('F11');
         await page.waitForFunction(() => document.getElementById('enlarged') !== null,
                                    {timeout: 5000});
         const fitted = await page.evaluate(() => {
-            const canvas = document.getElementById('enlarged');
+            const canvas = /** @type {HTMLCanvasElement} */ (document.getElementById('enlarged'));
             const box = canvas.getBoundingClientRect();
             const ratio = devicePixelRatio;
             // The still enlarged by the whole factor: every colour change on a block's edge.
             const whole = canvas.width / 1024;
-            const {data} = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height);
+            const {data} = /** @type {CanvasRenderingContext2D} */ (canvas.getContext('2d'))
+                               .getImageData(0, 0, canvas.width, canvas.height);
             const pixels = new Uint32Array(data.buffer);
             let edges = 0;
             let astray = 0;
@@ -158,7 +164,7 @@ describe('the keys and the canvas size', {skip: absent ? `no ${absent}` : false}
                 }
             // Then a pattern in its place: a white picture column in every eighth one over
             // the top half, a white picture row in every eighth one over the bottom half.
-            const context = canvas.getContext('2d');
+            const context = /** @type {CanvasRenderingContext2D} */ (canvas.getContext('2d'));
             context.fillStyle = '#000';
             context.fillRect(0, 0, canvas.width, canvas.height);
             context.fillStyle = '#fff';
@@ -271,7 +277,10 @@ describe('the keys and the canvas size', {skip: absent ? `no ${absent}` : false}
         assert.ok(Math.abs(width * 3 - height * 4) < 2, `${width} x ${height} is not 4:3`);
         assert.ok(Math.abs(height - filled) < 1, `${width} x ${height} does not fill ${screen}`);
         const whole = Math.floor(filled / 768);
-        assert.deepEqual(await page.$eval('#enlarged', (e) => [e.width, e.height]),
+        assert.deepEqual(await page.$eval('#enlarged', (e) => [
+                             /** @type {HTMLCanvasElement} */ (e).width,
+                             /** @type {HTMLCanvasElement} */ (e).height
+                         ]),
                          [1024 * whole, 768 * whole]);
         await page.keyboard.press('F11');
         await page.waitForFunction(() => document.fullscreenElement === null, {timeout: 5000});
@@ -304,7 +313,9 @@ describe('the keys and the canvas size', {skip: absent ? `no ${absent}` : false}
         await page.waitForFunction(() => intro_page.state === 'running', {timeout: 10000});
         await page.waitForFunction(async () => (await intro_page.fetch_stats()).blocks > 0,
                                    {timeout: 10000});
-        const again = await page.evaluate(() => intro_page.stats.switches);
+        // fetch_stats has put the sound's measurements among the page's.
+        const again = /** @type {SoundStats['switches']} */ (
+            await page.evaluate(() => intro_page.stats.switches));
         assert.deepEqual(again.map((s) => s.position), [], 'the song did not start from its start');
         await page.close();
         assert.deepEqual(printed, []);
@@ -317,7 +328,8 @@ describe('on a phone', {skip: absent ? `no ${absent}` : BROWSER === 'firefox' ? 
     const overlap = (a, b) => a.width > 0 && a.height > 0 && a.left < b.right &&
                               b.left < a.right && a.top < b.bottom && b.top < a.bottom;
 
-    for (const [held, width, height] of [['upright', 390, 844], ['sideways', 844, 390]]) {
+    for (const [held, width, height] of /** @type {[string, number, number][]} */ (
+             [['upright', 390, 844], ['sideways', 844, 390]])) {
         test(`held ${held}, a tap starts it and the controls leave the picture free`, async () => {
             const {page, printed} = await open_page(browser, page_url(), {
                 width, height, deviceScaleFactor: 3, isMobile: true, hasTouch: true,

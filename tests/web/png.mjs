@@ -1,3 +1,4 @@
+// @ts-check
 // Reads the PNG files that intro-capture writes (8-bit RGB or RGBA, not interlaced) into RGBA
 // pixels, top row first; no other kind is needed here.
 import {readFileSync} from 'node:fs';

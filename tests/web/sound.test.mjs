@@ -1,3 +1,4 @@
+// @ts-check
 // The music in the browser is intro-render's: the page records the first 20 s of the sound
 // its audio worklet hands to Web Audio after a click, and every sample is the same float as
 // intro-render's rendering of the built-in module. Played on to 60 s, no block of the audio

@@ -1,3 +1,4 @@
+// @ts-check
 // The picture in the browser is the native one: the page's test mode composes frames as
 // intro-capture does (frame n at n / 60 s, the music rendered up to it), and at five times
 // across the song its still is compared with intro-capture --still. The logo band and the
@@ -17,7 +18,7 @@ import {read_png} from './png.mjs';
 // and, after the song has come round, the closing page: each half-way between the time the
 // release's timeline has it whole and the time the music asks for the next.
 const PAGE_TIMES = Object.fromEntries(
-    execFileSync(process.env.INTRO_CHECK, ['times', '60'], {encoding: 'utf8'}).trim().split('\n').map((line) => {
+    execFileSync(/** @type {string} */ (process.env.INTRO_CHECK), ['times', '60'], {encoding: 'utf8'}).trim().split('\n').map((line) => {
         const [name, , whole, next] = line.split(' ');
         return [name, Math.round((Number(whole) + Number(next)) * 10) / 20];
     }));
