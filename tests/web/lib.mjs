@@ -3,14 +3,12 @@
 // browsers from Debian driven through puppeteer-core (never one of its own), a static HTTP
 // server on 127.0.0.1, and the comparison of pictures.
 import {execFile} from 'node:child_process';
-import {existsSync, readFileSync} from 'node:fs';
+import {existsSync, mkdtempSync, readFileSync, rmSync} from 'node:fs';
 import {createServer} from 'node:http';
-import {mkdtempSync, rmSync} from 'node:fs';
 import {tmpdir} from 'node:os';
 import {join} from 'node:path';
 import {pathToFileURL} from 'node:url';
 import {promisify} from 'node:util';
-
 import puppeteer from 'puppeteer-core';
 
 export const WIDTH = 1024;
@@ -29,14 +27,14 @@ export const BROWSER = process.env.INTRO_WEB_BROWSER === 'firefox' ? 'firefox' :
 
 export const run = promisify(execFile);
 
-export function page_url() {
-    return pathToFileURL(PAGE).href;
-}
+export function page_url() { return pathToFileURL(PAGE).href; }
 
 // The sandbox needs user namespaces that root is not given; it is left off only for root.
 function chromium_args() {
-    const args = ['--use-angle=swiftshader', '--enable-unsafe-swiftshader', '--no-first-run',
-                  '--window-size=1280,900'];
+    const args = [
+        '--use-angle=swiftshader', '--enable-unsafe-swiftshader', '--no-first-run',
+        '--window-size=1280,900'
+    ];
     if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');
     return args;
 }
@@ -45,12 +43,20 @@ export async function launch() {
     if (BROWSER === 'firefox') {
         // Headless Firefox offers no WebGL here: it runs in a window on the X display the
         // test gives it, with its sound on the sound server the test starts.
-        return puppeteer.launch({browser: 'firefox', executablePath: FIREFOX, headless: false,
-                                 args: ['--width=1300', '--height=1000'],
-                                 defaultViewport: {width: 1280, height: 900}});
+        return puppeteer.launch({
+            browser: 'firefox',
+            executablePath: FIREFOX,
+            headless: false,
+            args: ['--width=1300', '--height=1000'],
+            defaultViewport: {width: 1280, height: 900}
+        });
     }
-    return puppeteer.launch({executablePath: CHROMIUM, headless: true, args: chromium_args(),
-                             defaultViewport: {width: 1280, height: 900}});
+    return puppeteer.launch({
+        executablePath: CHROMIUM,
+        headless: true,
+        args: chromium_args(),
+        defaultViewport: {width: 1280, height: 900}
+    });
 }
 
 // A new tab that records everything the page prints or fails to load.
@@ -65,10 +71,11 @@ export async function open_page(browser, url, viewport = null) {
     page.on('console', (message) => printed.push(`console.${message.type()}: ${message.text()}`));
     page.on('pageerror', (error) => printed.push(`error: ${/** @type {Error} */ (error).message}`));
     page.on('requestfailed', (request) => printed.push(`failed to load ${request.url()}`));
-    await page.bringToFront(); // a tab in the background gets no frames and no resize events
+    await page.bringToFront();  // a tab in the background gets no frames and no resize events
     await page.goto(url);
-    await page.waitForFunction(() => typeof intro_page !== 'undefined' && intro_page.state !== 'loading',
-                               {timeout: 60000});
+    await page.waitForFunction(
+        () => typeof intro_page !== 'undefined' && intro_page.state !== 'loading',
+        {timeout: 60000});
     return {page, printed};
 }
 
@@ -82,7 +89,8 @@ export async function serve_page() {
         }
         response.writeHead(200, {'Content-Type': 'text/html; charset=utf-8'}).end(body);
     });
-    await /** @type {Promise<void>} */ (new Promise((resolve) => server.listen(0, '127.0.0.1', resolve)));
+    await /** @type {Promise<void>} */ (
+        new Promise((resolve) => server.listen(0, '127.0.0.1', resolve)));
     const {port} = /** @type {import('node:net').AddressInfo} */ (server.address());
     return {url: `http://127.0.0.1:${port}/intro.html`, close: () => server.close()};
 }
@@ -94,19 +102,25 @@ export function temporary_folder() {
 
 // What must be present for the browser tests; the first thing missing, or null.
 export function missing() {
-    for (const [what, path] of [['the page (bash scripts/web.sh builds it)', PAGE],
-                                ['intro-capture', CAPTURE], ['intro-render', RENDER],
-                                BROWSER === 'firefox' ? ['Firefox ESR', FIREFOX] : ['Chromium', CHROMIUM]])
+    for (const [what, path] of [
+             ['the page (bash scripts/web.sh builds it)', PAGE], ['intro-capture', CAPTURE],
+             ['intro-render', RENDER],
+             BROWSER === 'firefox' ? ['Firefox ESR', FIREFOX] : ['Chromium', CHROMIUM]])
         if (!path || !existsSync(path)) return what;
     return null;
 }
 
 // How two RGBA pictures of the frame differ, overall and within a rectangle.
-export function compare(web, native, region = {left: 0, top: 0, right: WIDTH, bottom: HEIGHT}) {
+export function compare(web, native, region = {
+    left: 0,
+    top: 0,
+    right: WIDTH,
+    bottom: HEIGHT
+}) {
     let differing = 0;
     let beyond_one = 0;
     let largest = 0;
-    let lit_apart = 0; // lit in one picture, black in the other
+    let lit_apart = 0;  // lit in one picture, black in the other
     for (let y = region.top; y < region.bottom; y++) {
         for (let x = region.left; x < region.right; x++) {
             const i = 4 * (y * WIDTH + x);
@@ -122,8 +136,14 @@ export function compare(web, native, region = {left: 0, top: 0, right: WIDTH, bo
         }
     }
     const pixels = (region.right - region.left) * (region.bottom - region.top);
-    return {differing, beyond_one, largest, lit_apart, share: differing / pixels,
-            share_beyond_one: beyond_one / pixels};
+    return {
+        differing,
+        beyond_one,
+        largest,
+        lit_apart,
+        share: differing / pixels,
+        share_beyond_one: beyond_one / pixels
+    };
 }
 
 // Decodes a PNG screenshot (base64) in the page and returns what analyse(bytes, width,
