@@ -123,8 +123,9 @@ void stop_encoder();
 std::string write_png(int fd, const std::vector<uint32_t>& picture, uint32_t width,
                       uint32_t height);
 
-// The output appears under its name only when it is complete: it is written to a temporary
-// file beside it and renamed at the end. Returns an empty string, or why it cannot be.
+// The output appears under its name only when it is complete: until then it has no name
+// but the one temporary_output_path gives the encoder. Returns an empty string, or why it
+// cannot be.
 std::string create_temporary_output(const char* path);
 const std::string& temporary_output_path();
 int temporary_output_fd();
