@@ -37,8 +37,8 @@ struct BrowserIntro {
     bool offline;          // frames at n / 60 s, music rendered by the driver
     bool previewing;       // composing the still shown before the start: no music
     bool playing;          // the music plays from the first frame on
-    double start_ms;       // the start, on the page's clock
-    double frame_ms;       // the frame being composed, on the page's clock
+    double start_ms;       // the start, on the clock the page gives
+    double frame_ms;       // the frame being composed, on that clock
     uint64_t frame;        // offline: the frame being composed
     uint64_t music_frames; // offline: audio frames rendered so far
     float block[2 * AUDIO_BLOCK_FRAMES];
@@ -163,13 +163,15 @@ EMSCRIPTEN_KEEPALIVE int web_restart()
     return start_music() ? 0 : 2;
 }
 
-// The intro starts: its clock counts from this time on the page's clock, in milliseconds.
+// The intro starts: its clock counts from this time, in milliseconds of the times that
+// web_frame is given.
 EMSCRIPTEN_KEEPALIVE void web_begin(double start_ms)
 {
     intro.start_ms = start_ms;
 }
 
-// One frame of the live intro, at the frame callback's time.
+// One frame of the live intro, at the time of the music heard that the page gives it, in
+// milliseconds.
 EMSCRIPTEN_KEEPALIVE void web_frame(double now_ms)
 {
     intro.frame_ms = now_ms;
@@ -225,9 +227,11 @@ EMSCRIPTEN_KEEPALIVE void web_finish()
     glReadPixels(0, 0, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, pixel);
 }
 
-// Test mode: composes every frame up to frame n, as intro-capture does for a still.
-EMSCRIPTEN_KEEPALIVE void web_offline_until(uint32_t n)
+// Test mode: composes every frame up to the one shown at `seconds`, as intro-capture does
+// for a still.
+EMSCRIPTEN_KEEPALIVE void web_offline_until(double seconds)
 {
+    const uint64_t n = frame_at(seconds, OFFLINE_FPS);
     for (uint64_t k = intro.frame == 0 && !scene.started ? 0 : intro.frame + 1; k <= n; k++)
         compose_offline_frame(k);
 }

@@ -1,9 +1,9 @@
 // page-head: writes what the page's <head> says of the release before any script runs: its
 // title, and an icon made from its logo (its first letter, the lit columns up to the first
 // unlit one, centred in a square of the lit rows' height on a clear ground, as an inline
-// PNG). Built for node at
-// build time:
-//     node page_head.js OUTPUT
+// PNG); and the values the page's script takes from the intro (the output rate and the
+// picture's size), as a script. Built for node at build time:
+//     node page_head.js HEAD_OUTPUT VALUES_OUTPUT
 #include <stb/stb_image.h>
 #include <stb/stb_image_write.h>
 
@@ -11,9 +11,12 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "assets/release.h"
+#include "player/player.h"
+#include "scene/layout.h"
 
 namespace {
 
@@ -104,12 +107,21 @@ std::string icon_png()
     return png;
 }
 
+// Writes `text` to the file `path`; false when it cannot.
+bool write_file(const char* path, const std::string& text)
+{
+    std::FILE* out = std::fopen(path, "wb");
+    if (out == nullptr) return false;
+    const bool written = std::fwrite(text.data(), 1, text.size(), out) == text.size();
+    return std::fclose(out) == 0 && written;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: page-head OUTPUT\n");
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: page-head HEAD_OUTPUT VALUES_OUTPUT\n");
         return 2;
     }
     const std::string png = icon_png();
@@ -121,11 +133,16 @@ int main(int argc, char** argv)
                              "</title>\n<link rel=\"icon\" type=\"image/png\" "
                              "href=\"data:image/png;base64," +
                              base64(png) + "\">\n";
-    std::FILE* out = std::fopen(argv[1], "wb");
-    if (out == nullptr || std::fwrite(head.data(), 1, head.size(), out) != head.size() ||
-        std::fclose(out) != 0) {
-        std::fprintf(stderr, "page-head: cannot write %s\n", argv[1]);
-        return 1;
-    }
+    // The rate the music is rendered at, which the page's audio context must run at, and
+    // the size of the picture the page shows.
+    const std::string values = "const INTRO_VALUES = Object.freeze({output_rate: " +
+                               std::to_string(PLAYBACK_RATE) + ", width: " +
+                               std::to_string(WINDOW_WIDTH) + ", height: " +
+                               std::to_string(WINDOW_HEIGHT) + "});\n";
+    for (const auto& [path, text] : {std::pair{argv[1], head}, std::pair{argv[2], values}})
+        if (!write_file(path, text)) {
+            std::fprintf(stderr, "page-head: cannot write %s\n", path);
+            return 1;
+        }
     return 0;
 }

@@ -1,8 +1,11 @@
 // The audio worklet's processor, run on the browser's audio thread from its own source text,
 // which the page holds: it instantiates the music's WebAssembly module and renders the song
-// with its Player, silent until the page says 'play'. It posts the context time of the
-// music's first frame, the Player's order position whenever it changes with the frame of the
-// music where it does, its measurements when asked, and the recording once full.
+// with its Player, silent until the page says play: from the song's start at once, or from a
+// later frame at a context time, the Player rendered up to there first. It posts the context
+// time of the music's first frame (for music that starts at a later frame, the time its
+// first frame would have had), the Player's order position whenever it changes with the
+// frame of the music where it does, its measurements when asked, and the recording once
+// full.
 'use strict';
 
 const clock = () => (globalThis.performance ? performance.now() : Date.now());
@@ -11,12 +14,18 @@ const clock = () => (globalThis.performance ? performance.now() : Date.now());
 // much less than eight. The order position after them is said to change halfway through
 // them: at most 11 ms from where it does.
 const AHEAD_FRAMES = 1024;
+// Rendering up to a later frame takes at most this many such runs a quantum, silent
+// meanwhile: 128 times as fast as the music plays.
+const CATCH_UP_RUNS = 16;
 class IntroSound extends AudioWorkletProcessor {
     constructor(options) {
         super();
         const settings = options.processorOptions;
         this.engine = null;
         this.playing = false;
+        this.from_frame = 0;  // the frame the music plays from
+        this.at_time = 0;     // and the context time it plays it at
+        this.started = false;
         this.position = -1;
         this.rendered = 0;  // frames of the music rendered
         this.next_frame = -1;
@@ -35,9 +44,15 @@ class IntroSound extends AudioWorkletProcessor {
             settings.record_floats > 0 ? new Float32Array(settings.record_floats) : null;
         this.recorded = 0;
         this.port.onmessage = (event) => {
-            if (event.data === 'play')
+            if (event.data.play !== undefined) {
                 this.playing = true;
-            else if (event.data === 'stats')
+                this.from_frame = event.data.play;
+                this.at_time = event.data.at;
+                this.started = false;
+                this.next_frame = -1;  // the quanta while it was silent are none missing
+            } else if (event.data === 'pause') {
+                this.playing = false;
+            } else if (event.data === 'stats')
                 this.port.postMessage({stats: this.stats});
         };
         WebAssembly.instantiate(settings.wasm, {})
@@ -51,24 +66,56 @@ class IntroSound extends AudioWorkletProcessor {
             .catch(() => this.port.postMessage({ready: false}));
     }
 
+    // Before the music plays from its frame: renders up to that frame, a part a quantum, and
+    // waits for its time. Returns how many frames of this quantum stay silent: all of them
+    // until then.
+    wait_for_start(frames) {
+        for (let runs = 0; runs < CATCH_UP_RUNS && this.rendered < this.from_frame; runs++) {
+            const count = Math.min(AHEAD_FRAMES, this.from_frame - this.rendered);
+            this.engine.audio_render(count);
+            this.rendered += count;
+            this.ahead_used = AHEAD_FRAMES;
+        }
+        if (this.rendered < this.from_frame) return frames;
+        if (this.ahead_used < AHEAD_FRAMES) {
+            // Already playing past that frame: it plays on from where it is.
+            this.started = true;
+            const next = this.rendered - AHEAD_FRAMES + this.ahead_used;
+            this.port.postMessage({started: currentTime - next / sampleRate});
+            return 0;
+        }
+        this.post_position(this.rendered);
+        return Math.min(frames, Math.max(0, Math.ceil((this.at_time - currentTime) * sampleRate)));
+    }
+
+    post_position(frame) {
+        const position = this.engine.audio_order_position();
+        if (position !== this.position) {
+            this.position = position;
+            this.port.postMessage({position, frame});
+        }
+    }
+
     process(inputs, outputs) {
         if (this.engine === null || !this.playing) return true;  // silence
         const left = outputs[0][0];
         const right = outputs[0][1];
         const frames = left.length;
         const begun = clock();
-        for (let done = 0; done < frames;) {
+        const silent = this.started ? 0 : this.wait_for_start(frames);
+        left.fill(0, 0, silent);
+        right.fill(0, 0, silent);
+        for (let done = silent; done < frames;) {
             if (this.ahead_used === AHEAD_FRAMES) {
                 // The engine renders into the same place every time, in a memory
                 // that never grows: one view of it serves every render.
                 const block = this.engine.audio_render(AHEAD_FRAMES);
-                if (this.rendered === 0)
-                    this.port.postMessage({started: currentTime + done / sampleRate});
-                const position = this.engine.audio_order_position();
-                if (position !== this.position) {
-                    this.position = position;
-                    this.port.postMessage({position, frame: this.rendered + AHEAD_FRAMES / 2});
+                if (!this.started) {
+                    this.started = true;
+                    this.port.postMessage(
+                        {started: currentTime + (done - this.rendered) / sampleRate});
                 }
+                this.post_position(this.rendered + AHEAD_FRAMES / 2);
                 this.rendered += AHEAD_FRAMES;
                 this.ahead ||= new Float32Array(this.engine.memory.buffer, block, 2 * AHEAD_FRAMES);
                 this.ahead_used = 0;
@@ -95,8 +142,9 @@ class IntroSound extends AudioWorkletProcessor {
             stats.missing_blocks += Math.round((currentFrame - this.next_frame) / frames);
         this.next_frame = Math.max(this.next_frame, currentFrame) + frames;
         if (this.recording !== null) {
-            const room = Math.min(frames, (this.recording.length - this.recorded) / 2);
-            for (let i = 0; i < room; i++) {
+            // The music played, from its first frame on.
+            const room = Math.min(frames - silent, (this.recording.length - this.recorded) / 2);
+            for (let i = silent; i < silent + room; i++) {
                 this.recording[this.recorded++] = left[i];
                 this.recording[this.recorded++] = right[i];
             }
