@@ -15,7 +15,8 @@ const intro_page = (() => {
     // While the intro goes on without sound: why, and how to get it.
     const SILENT_LINES = {
         blocked: 'No sound: the browser has held it back. Click or press Space to try again.',
-        none: 'No sound: the browser gives this page no sound output. Click or press Space to try again.',
+        none:
+            'No sound: the browser gives this page no sound output. Click or press Space to try again.',
     };
     const TAP_SILENT_LINES = {
         blocked: 'No sound: the browser has held it back. Tap to try again.',
@@ -36,8 +37,8 @@ const intro_page = (() => {
     let state = 'loading';  // loading, waiting, starting, running, ended, failed; test offline
     let music_asked = false;
     let silent_line = null;  // the line shown while the intro goes on without sound
-    let enlarged = null;  // the 2D canvas that full screen's remainder is smoothed from
-    let still = null;     // a copy of the still shown before the start, for enlarging it later
+    let enlarged = null;     // the 2D canvas that full screen's remainder is smoothed from
+    let still = null;        // a copy of the still shown before the start, for enlarging it later
     let controls_timer = null;
 
     // What the tests read: per-frame times and when the page got where.
@@ -182,8 +183,8 @@ const intro_page = (() => {
         const slow = setTimeout(() => {
             if (state === 'starting') say(STARTING_LINE);
         }, SLOW_START_MS);
-        await Promise.race([sound_ready,
-                            new Promise((resolve) => setTimeout(resolve, SOUND_WAIT_MS))]);
+        await Promise.race(
+            [sound_ready, new Promise((resolve) => setTimeout(resolve, SOUND_WAIT_MS))]);
         clearTimeout(slow);
         if (state !== 'starting') return;
         say('');

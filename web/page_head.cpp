@@ -135,10 +135,10 @@ int main(int argc, char** argv)
                              base64(png) + "\">\n";
     // The rate the music is rendered at, which the page's audio context must run at, and
     // the size of the picture the page shows.
-    const std::string values = "const INTRO_VALUES = Object.freeze({output_rate: " +
-                               std::to_string(PLAYBACK_RATE) + ", width: " +
-                               std::to_string(WINDOW_WIDTH) + ", height: " +
-                               std::to_string(WINDOW_HEIGHT) + "});\n";
+    const std::string values =
+        "const INTRO_VALUES = Object.freeze({output_rate: " + std::to_string(PLAYBACK_RATE) +
+        ", width: " + std::to_string(WINDOW_WIDTH) + ", height: " + std::to_string(WINDOW_HEIGHT) +
+        "});\n";
     for (const auto& [path, text] : {std::pair{argv[1], head}, std::pair{argv[2], values}})
         if (!write_file(path, text)) {
             std::fprintf(stderr, "page-head: cannot write %s\n", path);

@@ -78,7 +78,8 @@ const intro_sound = (() => {
         if (audio.getOutputTimestamp) {
             const stamp = audio.getOutputTimestamp();
             if (stamp.performanceTime > 0)
-                heard = stamp.contextTime + Math.min(now - stamp.performanceTime, STAMP_AGE_MS) / 1000;
+                heard =
+                    stamp.contextTime + Math.min(now - stamp.performanceTime, STAMP_AGE_MS) / 1000;
         }
         return Math.min(heard, audio.currentTime);
     }
@@ -128,7 +129,8 @@ const intro_sound = (() => {
                             right[i] = heap[k++];
                         }
                     }
-                    position_changes(music.next_frame + PIECE / 2, intro._web_music_order_position());
+                    position_changes(
+                        music.next_frame + PIECE / 2, intro._web_music_order_position());
                     music.next_frame += PIECE;
                 }
             },
@@ -312,9 +314,9 @@ const intro_sound = (() => {
         context.resume().catch(() => {});
         connecting = (async () => {
             try {
-                const made = context.audioWorklet && !options.main_thread && ready.vectors
-                                 ? await worklet_path(ready.wasm, options.record_seconds || 0)
-                                 : main_thread_path(options.record_seconds || 0);
+                const made = context.audioWorklet && !options.main_thread && ready.vectors ?
+                    await worklet_path(ready.wasm, options.record_seconds || 0) :
+                    main_thread_path(options.record_seconds || 0);
                 if (context !== audio) return false;  // stopped meanwhile
                 path = made;
                 if (playing && silent === null) path.play();
@@ -410,9 +412,13 @@ const intro_sound = (() => {
                 join_frame = null;
                 stats.joined_ms = now;
             } else {
-                if (join_frame === null && path !== null && audio !== null && audio.state === 'running')
+                if (join_frame === null && path !== null && audio !== null &&
+                    audio.state === 'running')
                     join(now);
-                clock = Math.max(clock, silent.time + (now - silent.ms) / 1000);
+                // Where the sound joins in, the picture waits for its first sample.
+                const later = silent.time + (now - silent.ms) / 1000;
+                clock = Math.max(
+                    clock, join_frame === null ? later : Math.min(later, join_frame / RATE));
                 if (join_frame === null && page_music !== null)
                     page_music.advance_to(Math.ceil(clock * RATE));
                 show_position(clock);

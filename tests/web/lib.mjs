@@ -47,14 +47,18 @@ export async function launch() {
                                  args: ['--width=1300', '--height=1000'],
                                  defaultViewport: {width: 1280, height: 900}});
     }
+    // Its sound goes to the private sound server the test starts, unmuted, to be recorded.
     return puppeteer.launch({executablePath: CHROMIUM, headless: true, args: chromium_args(),
+                             ignoreDefaultArgs: ['--mute-audio'],
                              defaultViewport: {width: 1280, height: 900}});
 }
 
-// A new tab that records everything the page prints or fails to load.
-export async function open_page(browser, url, viewport = null) {
+// A new tab that records everything the page prints or fails to load; `before_load`, a
+// function and its arguments, is run in the page before any of its own scripts.
+export async function open_page(browser, url, viewport = null, before_load = null) {
     const page = await browser.newPage();
     if (viewport) await page.setViewport(viewport);
+    if (before_load) await page.evaluateOnNewDocument(...before_load);
     const printed = [];
     page.on('console', (message) => printed.push(`console.${message.type()}: ${message.text()}`));
     page.on('pageerror', (error) => printed.push(`error: ${error.message}`));
