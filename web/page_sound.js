@@ -71,17 +71,17 @@ const intro_sound = (() => {
     }
 
     // The context time whose sound leaves the speakers at `now` on the page's clock: the
-    // output's own timestamp, which includes its latency, carried on for a moment at most,
-    // and never beyond what the context has played.
+    // output's own timestamp carried on to `now`, for a moment at most, and never beyond
+    // what the context has played less the output's latency. (Firefox stamps the sound
+    // heard at the time it was played into the output, a latency early.)
     function heard_time(now) {
         let heard = audio.currentTime - (audio.outputLatency || audio.baseLatency || 0);
         if (audio.getOutputTimestamp) {
             const stamp = audio.getOutputTimestamp();
-            if (stamp.performanceTime > 0)
-                heard =
-                    stamp.contextTime + Math.min(now - stamp.performanceTime, STAMP_AGE_MS) / 1000;
+            const age = Math.min(now - stamp.performanceTime, STAMP_AGE_MS) / 1000;
+            if (stamp.performanceTime > 0) heard = Math.min(heard, stamp.contextTime + age);
         }
-        return Math.min(heard, audio.currentTime);
+        return heard;
     }
 
     // The time of the music heard at `now`, or null while none is.

@@ -51,7 +51,10 @@ for (const [path, query] of [['worklet', ''], ['main thread', '?main-thread-soun
     test(`${STARTS} fresh starts on the ${path} path with every core busy reach the music`,
          {skip: absent ? `no ${absent}` : false, timeout: STARTS * 60000}, async (t) => {
              const outcomes = [];
-             for (let k = 0; k < STARTS; k++) outcomes.push(await fresh_start(query));
+             for (let k = 0; k < STARTS; k++) {
+                 outcomes.push(await fresh_start(query));
+                 if (process.env.INTRO_WEB_STARTS_LOG) console.error(`${path} ${k + 1}: ${outcomes[k]}`);
+             }
              t.diagnostic(`${BROWSER}, ${path}: ${outcomes.join('; ')}`);
              assert.deepEqual(outcomes.filter((reached) => reached !== 'its music'), []);
          });
