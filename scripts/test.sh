@@ -1,11 +1,5 @@
 #!/usr/bin/env bash
-# Installs what is missing, checks the formatting, builds everything and runs every test: in a
-# normal build (with the browser build's tests in Chromium and Firefox), the release's tests
-# in a build of a second release (tests/release/second), in a build with
-# AddressSanitizer and UndefinedBehaviorSanitizer, the audio-thread tests under
-# ThreadSanitizer, two minutes of fuzzing, the engine's tests of both WebAssembly builds under
-# node, the AArch64 cross build under qemu, and the Debian packages of both architectures,
-# built, checked and installed. Warnings are errors in every build but the packages'.
+# The test command: docs/testing.md says what it checks, builds and runs.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/setup.sh
