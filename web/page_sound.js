@@ -158,16 +158,24 @@ const intro_sound = (() => {
                 URL.revokeObjectURL(blob);
             }
         }
-        const node = new AudioWorkletNode(audio, 'intro-sound', {
+        const make_node = (code) => new AudioWorkletNode(audio, 'intro-sound', {
             numberOfInputs: 0,
             numberOfOutputs: 1,
             outputChannelCount: [2],
             processorOptions: {
-                wasm,
+                wasm: code,
                 record_floats: 2 * Math.round(record_seconds * RATE),
                 late_ms: 1000 * (audio.baseLatency || 0.01),
             },
         });
+        // The compiled module where the browser hands one over to its worklet, else the bytes.
+        const compiled = await ready.module;
+        let node = null;
+        try {
+            node = make_node(compiled || wasm);
+        } catch (error) {
+            node = make_node(wasm);
+        }
         let stats_asked = [];  // the calls waiting for the worklet's measurements
         await new Promise((resolve, reject) => {
             // A worklet that never answers leaves the intro silent rather than unstarted.
@@ -357,14 +365,19 @@ const intro_sound = (() => {
     }
 
     // What needs no context, made before the viewer starts the intro: the worklet's module,
-    // and whether this browser has the WebAssembly vectors it uses (a browser without them
-    // plays the music on the page's thread, whose module goes without).
-    const ready = {wasm: null, vectors: false};
+    // compiled, and whether this browser has the WebAssembly vectors it uses (a browser without
+    // them plays the music on the page's thread, whose module goes without).
+    const ready = {wasm: null, vectors: false, module: Promise.resolve(null)};
 
     function make_ready() {
         if (ready.wasm !== null) return;
         ready.wasm = decode_base64(INTRO_AUDIO_WASM);
         ready.vectors = WebAssembly.validate(ready.wasm);
+        // Compiled here, off the page's thread, before the viewer starts the intro: the audio
+        // thread only instantiates it. (Firefox compiling it in the worklet, on its audio
+        // graph's thread, stopped the page's thread now and then on a busy machine.)
+        ready.module = ready.vectors ? WebAssembly.compile(ready.wasm).catch(() => null) :
+                                       Promise.resolve(null);
     }
 
     // The intro's first frame starts the music.

@@ -1,5 +1,6 @@
 // The audio worklet's processor, run on the browser's audio thread from its own source text,
-// which the page holds: it instantiates the music's WebAssembly module and renders the song
+// which the page holds: it instantiates the music's WebAssembly module, which the page has
+// compiled, and renders the song
 // with its Player, silent until the page says play: from the song's start at once, or from a
 // later frame at a context time, the Player rendered up to there first. It posts the context
 // time of the music's first frame (for music that starts at a later frame, the time its
@@ -55,15 +56,26 @@ class IntroSound extends AudioWorkletProcessor {
             } else if (event.data === 'stats')
                 this.port.postMessage({stats: this.stats});
         };
-        WebAssembly.instantiate(settings.wasm, {})
-            .then(({instance}) => {
-                const engine = instance.exports;
-                engine._initialize();
-                if (engine.audio_start_up() !== 0) throw new Error('no module');
-                this.engine = engine;
-                this.port.postMessage({ready: true});
-            })
-            .catch(() => this.port.postMessage({ready: false}));
+        const begin = (instance) => {
+            const engine = instance.exports;
+            engine._initialize();
+            if (engine.audio_start_up() !== 0) throw new Error('no module');
+            this.engine = engine;
+            this.port.postMessage({ready: true});
+        };
+        // The page hands over its module compiled, to be instantiated here at once: nothing
+        // is compiled on the audio thread. Bytes, where a browser cannot hand a module over,
+        // are compiled here.
+        try {
+            if (settings.wasm instanceof WebAssembly.Module)
+                begin(new WebAssembly.Instance(settings.wasm, {}));
+            else
+                WebAssembly.instantiate(settings.wasm, {})
+                    .then(({instance}) => begin(instance))
+                    .catch(() => this.port.postMessage({ready: false}));
+        } catch (error) {
+            this.port.postMessage({ready: false});
+        }
     }
 
     // Before the music plays from its frame: renders up to that frame, a part a quantum, and
