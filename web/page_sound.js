@@ -70,12 +70,20 @@ const intro_sound = (() => {
         if (position !== last) changes.push({frame, position});
     }
 
+    const LATENCY_AGE_MS = 1000;
+    const latency = {context: null, ms: 0, seconds: 0};
+
     // The context time whose sound leaves the speakers at `now` on the page's clock: the
     // output's own timestamp carried on to `now`, for a moment at most, and never beyond
     // what the context has played less the output's latency. (Firefox stamps the sound
     // heard at the time it was played into the output, a latency early.)
     function heard_time(now) {
-        let heard = audio.currentTime - (audio.outputLatency || audio.baseLatency || 0);
+        // The output's latency is asked for once a second at most: Firefox asks its sound
+        // server for it.
+        if (latency.context !== audio || now - latency.ms > LATENCY_AGE_MS)
+            Object.assign(latency, {context: audio, ms: now,
+                                    seconds: audio.outputLatency || audio.baseLatency || 0});
+        let heard = audio.currentTime - latency.seconds;
         if (audio.getOutputTimestamp) {
             const stamp = audio.getOutputTimestamp();
             const age = Math.min(now - stamp.performanceTime, STAMP_AGE_MS) / 1000;
@@ -309,6 +317,22 @@ const intro_sound = (() => {
         };
     }
 
+    // Resolves once the context runs, or after `ms`. A context made within a click or key
+    // press starts on its own; it is not asked to resume (Firefox asked to, as its output
+    // starts, stopped the page's thread now and then on a busy machine), and its worklet is
+    // made once its output has started.
+    function running(context, ms) {
+        if (context.state === 'running') return Promise.resolve();
+        return new Promise((resolve) => {
+            const timer = setTimeout(resolve, ms);
+            context.addEventListener('statechange', () => {
+                if (context.state !== 'running') return;
+                clearTimeout(timer);
+                resolve();
+            });
+        });
+    }
+
     // Makes the context and the path the music takes; resolves to whether it has them. The
     // context is made within the viewer's click or key press, which allows sound.
     function connect() {
@@ -319,9 +343,9 @@ const intro_sound = (() => {
             return Promise.resolve(false);
         }
         const context = audio;
-        context.resume().catch(() => {});
         connecting = (async () => {
             try {
+                await running(context, SILENT_AFTER_MS);
                 const made = context.audioWorklet && !options.main_thread && ready.vectors ?
                     await worklet_path(ready.wasm, options.record_seconds || 0) :
                     main_thread_path(options.record_seconds || 0);
