@@ -17,6 +17,7 @@
 #include "assets/release.h"
 #include "player/player.h"
 #include "scene/layout.h"
+#include "tools/output_file/output_file.h"
 
 namespace {
 
@@ -107,15 +108,6 @@ std::string icon_png()
     return png;
 }
 
-// Writes `text` to the file `path`; false when it cannot.
-bool write_file(const char* path, const std::string& text)
-{
-    std::FILE* out = std::fopen(path, "wb");
-    if (out == nullptr) return false;
-    const bool written = std::fwrite(text.data(), 1, text.size(), out) == text.size();
-    return std::fclose(out) == 0 && written;
-}
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -140,8 +132,8 @@ int main(int argc, char** argv)
         ", width: " + std::to_string(WINDOW_WIDTH) + ", height: " + std::to_string(WINDOW_HEIGHT) +
         "});\n";
     for (const auto& [path, text] : {std::pair{argv[1], head}, std::pair{argv[2], values}})
-        if (!write_file(path, text)) {
-            std::fprintf(stderr, "page-head: cannot write %s\n", path);
+        if (std::string why = write_whole_file(path, text.data(), text.size()); !why.empty()) {
+            std::fprintf(stderr, "page-head: cannot write %s: %s\n", path, why.c_str());
             return 1;
         }
     return 0;

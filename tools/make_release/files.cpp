@@ -1,29 +1,16 @@
 // The files make-release touches. It reads only regular files of a bounded size, so that a
 // FIFO, a device or a huge file is refused at once instead of blocking or filling memory, and
-// it writes only its own outputs, each whole or not at all.
+// it writes only its own outputs, each whole or not at all (through the tools' output-file
+// library).
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
 
 #include "make_release.h"
-
-namespace {
-
-std::string kind_of(mode_t mode)
-{
-    if (S_ISDIR(mode)) return "a folder";
-    if (S_ISFIFO(mode)) return "a FIFO";
-    if (S_ISCHR(mode) || S_ISBLK(mode)) return "a device";
-    if (S_ISSOCK(mode)) return "a socket";
-    return "no regular file";
-}
-
-} // namespace
+#include "tools/output_file/output_file.h"
 
 bool read_bounded(const std::string& path, uint64_t limit, const char* largest,
                   std::vector<uint8_t>& bytes, std::string& error)
@@ -39,7 +26,7 @@ bool read_bounded(const std::string& path, uint64_t limit, const char* largest,
     if (!ok) {
         error = std::strerror(errno);
     } else if (!S_ISREG(info.st_mode)) {
-        error = "it is " + kind_of(info.st_mode) + ", not a regular file";
+        error = "it is " + file_kind(info.st_mode) + ", not a regular file";
         ok = false;
     } else if (static_cast<uint64_t>(info.st_size) > limit) {
         error = "it is " + std::to_string(info.st_size) + " bytes, more than " + largest + " (" +
@@ -67,53 +54,6 @@ bool read_bounded(const std::string& path, uint64_t limit, const char* largest,
     }
     close(fd);
     return ok;
-}
-
-bool same_file(const std::string& a, const std::string& b)
-{
-    struct stat one {
-    }, other{};
-    return stat(a.c_str(), &one) == 0 && stat(b.c_str(), &other) == 0 &&
-           one.st_dev == other.st_dev && one.st_ino == other.st_ino;
-}
-
-std::string not_regular(const std::string& path)
-{
-    struct stat info {};
-    if (stat(path.c_str(), &info) != 0 || S_ISREG(info.st_mode)) return "";
-    return kind_of(info.st_mode);
-}
-
-bool write_whole(const std::string& path, const std::string& text, std::string& error)
-{
-    std::string temporary = path + ".XXXXXX";
-    int fd = mkstemp(temporary.data());
-    if (fd < 0) {
-        error = std::strerror(errno);
-        return false;
-    }
-    size_t done = 0;
-    bool written = true;
-    while (written && done < text.size()) {
-        ssize_t n = write(fd, text.data() + done, text.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        written = n > 0;
-        done += n > 0 ? static_cast<size_t>(n) : 0;
-    }
-    if (!written) error = std::strerror(errno);
-    // mkstemp makes the file for its owner alone; the constants are no secret.
-    if (written && fchmod(fd, 0644) != 0) {
-        error = std::strerror(errno);
-        written = false;
-    }
-    if (close(fd) != 0 && written) {
-        error = std::strerror(errno);
-        written = false;
-    }
-    if (written && std::rename(temporary.c_str(), path.c_str()) == 0) return true;
-    if (written) error = std::strerror(errno);
-    unlink(temporary.c_str());
-    return false;
 }
 
 bool depfile_path(const std::string& path, std::string& escaped)

@@ -97,12 +97,6 @@ std::string beside_release(const Release& release, const std::string& path);
 // the limit by `largest`.
 bool read_bounded(const std::string& path, uint64_t limit, const char* largest,
                   std::vector<uint8_t>& bytes, std::string& error);
-// Whether two paths name one file (the same device and inode); false when either is missing.
-bool same_file(const std::string& a, const std::string& b);
-// What a path names when it is there and no regular file ("a FIFO", "a device" ...), else "".
-std::string not_regular(const std::string& path);
-// Writes a file whole or not at all: a temporary file beside it, renamed over it once complete.
-bool write_whole(const std::string& path, const std::string& text, std::string& error);
 // A path as a Make or Ninja dependency file names it; false for one that it cannot hold (a
 // control character, a trailing backslash).
 bool depfile_path(const std::string& path, std::string& escaped);
