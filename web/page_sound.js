@@ -77,12 +77,14 @@ const intro_sound = (() => {
     // output's own timestamp carried on to `now`, for a moment at most, and never beyond
     // what the context has played less the output's latency. (Firefox stamps the sound
     // heard at the time it was played into the output, a latency early.)
+    /** @param {number} now @returns {number} */
     function heard_time(now) {
         // The output's latency is asked for once a second at most: Firefox asks its sound
         // server for it.
         if (latency.context !== audio || now - latency.ms > LATENCY_AGE_MS)
-            Object.assign(latency, {context: audio, ms: now,
-                                    seconds: audio.outputLatency || audio.baseLatency || 0});
+            Object.assign(
+                latency,
+                {context: audio, ms: now, seconds: audio.outputLatency || audio.baseLatency || 0});
         let heard = audio.currentTime - latency.seconds;
         if (audio.getOutputTimestamp) {
             const stamp = audio.getOutputTimestamp();
@@ -93,6 +95,7 @@ const intro_sound = (() => {
     }
 
     // The time of the music heard at `now`, or null while none is.
+    /** @param {number} now @returns {number | null} */
     function music_heard(now) {
         if (audio === null || music_start === null || audio.state !== 'running') return null;
         const heard = heard_time(now) - music_start;
@@ -100,6 +103,7 @@ const intro_sound = (() => {
     }
 
     // Hands the picture the order position of the music at `time`.
+    /** @param {number} time */
     function show_position(time) {
         while (changes.length > 1 && changes[1].frame <= time * RATE) changes.shift();
         if (changes.length === 0 || changes[0].frame > time * RATE) return;
@@ -321,6 +325,7 @@ const intro_sound = (() => {
     // press starts on its own; it is not asked to resume (Firefox asked to, as its output
     // starts, stopped the page's thread now and then on a busy machine), and its worklet is
     // made once its output has started.
+    /** @param {AudioContext} context @param {number} ms @returns {Promise<void>} */
     function running(context, ms) {
         if (context.state === 'running') return Promise.resolve();
         return new Promise((resolve) => {
@@ -412,6 +417,7 @@ const intro_sound = (() => {
 
     // The intro goes on without sound from `now`, its order positions from the page's own
     // Player, until the sound joins in.
+    /** @param {number} now */
     function go_silent(now) {
         silent = {ms: now, time: clock};
         stats.silent_ms = now;
@@ -427,6 +433,7 @@ const intro_sound = (() => {
     }
 
     // The sound, ready and playing again, joins the silent intro a moment ahead of `now`.
+    /** @param {number} now */
     function join(now) {
         const ahead = JOIN_AHEAD + clock / path.catch_up_speed;
         const frame = Math.ceil((clock + ahead) * RATE);
@@ -439,6 +446,7 @@ const intro_sound = (() => {
 
     // Once per frame, before the picture is composed, at the frame callback's time: the
     // intro's time for the frame, in seconds.
+    /** @param {number} now @returns {number} */
     function frame(now) {
         if (!playing) return clock;
         if (path !== null) path.frame(now);

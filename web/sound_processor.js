@@ -81,6 +81,7 @@ class IntroSound extends AudioWorkletProcessor {
     // Before the music plays from its frame: renders up to that frame, a part a quantum, and
     // waits for its time. Returns how many frames of this quantum stay silent: all of them
     // until then.
+    /** @param {number} frames @returns {number} */
     wait_for_start(frames) {
         for (let runs = 0; runs < CATCH_UP_RUNS && this.rendered < this.from_frame; runs++) {
             const count = Math.min(AHEAD_FRAMES, this.from_frame - this.rendered);
@@ -100,6 +101,7 @@ class IntroSound extends AudioWorkletProcessor {
         return Math.min(frames, Math.max(0, Math.ceil((this.at_time - currentTime) * sampleRate)));
     }
 
+    /** @param {number} frame */
     post_position(frame) {
         const position = this.engine.audio_order_position();
         if (position !== this.position) {

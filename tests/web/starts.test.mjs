@@ -1,7 +1,8 @@
 // Fresh starts on a busy machine: every core kept busy by other work, the page opened in a
 // browser of a fresh profile and started with a click, on both of the sound's paths, reaches
 // its first frame and its music every time. INTRO_WEB_STARTS says how many starts a path
-// gets (bash scripts/web-starts.sh runs twenty in each browser).
+// gets (bash scripts/web-starts.sh runs twenty in each browser); INTRO_WEB_STARTS_LOG=1
+// prints each start as it ends.
 import assert from 'node:assert/strict';
 import {spawn} from 'node:child_process';
 import {availableParallelism} from 'node:os';
