@@ -12,6 +12,21 @@
 #include "make_release.h"
 #include "tools/output_file/output_file.h"
 
+namespace {
+
+// A read that failed, in words: a file the system refuses to read as a whole (as some of
+// /proc) fails with EIO or EINVAL.
+std::string read_failed(int error)
+{
+    if (error == EIO || error == EINVAL)
+        return std::string("reading it fails (") + std::strerror(error) +
+               "): it is no file whose bytes can be read from start to end (as some files of "
+               "/proc are); copy what it holds into a file and name that";
+    return std::string("reading it fails: ") + std::strerror(error);
+}
+
+} // namespace
+
 bool read_bounded(const std::string& path, uint64_t limit, const char* largest,
                   std::vector<uint8_t>& bytes, std::string& error)
 {
@@ -35,20 +50,35 @@ bool read_bounded(const std::string& path, uint64_t limit, const char* largest,
     }
     bytes.clear();
     if (ok) {
-        // The file may grow while it is read: never more than the limit and one byte.
+        // The file may grow while it is read: never more than the limit and one byte. A file
+        // of /proc or /sys says it holds no bytes, or fails a read, whatever it holds.
         bytes.resize(static_cast<size_t>(info.st_size));
         size_t got = 0;
         uint8_t extra = 0;
         while (ok && got < bytes.size()) {
             ssize_t n = read(fd, bytes.data() + got, bytes.size() - got);
             if (n < 0 && errno == EINTR) continue;
-            if (n < 0) error = std::strerror(errno);
+            if (n < 0) error = read_failed(errno);
             ok = n > 0;
-            if (n == 0) error = "it changed while it was read";
+            if (n == 0)
+                error = "it is " + std::to_string(got) + " bytes, fewer than the " +
+                        std::to_string(bytes.size()) +
+                        " it held when it was opened: something shortened it while it was "
+                        "read; build again once nothing writes it";
             got += n > 0 ? static_cast<size_t>(n) : 0;
         }
-        if (ok && read(fd, &extra, 1) != 0) {
-            error = "it changed while it was read";
+        ssize_t more = ok ? read(fd, &extra, 1) : 0;
+        if (more < 0) {
+            error = read_failed(errno);
+            ok = false;
+        } else if (more > 0) {
+            error = info.st_size == 0
+                        ? std::string("it is no file of fixed bytes: it says it holds none, yet "
+                                      "reading it gives some (as the files of /proc and /sys "
+                                      "do); copy what it holds into a file and name that")
+                        : "it grew past the " + std::to_string(info.st_size) +
+                              " bytes it held when it was opened: something writes it while "
+                              "it is read; build again once nothing writes it";
             ok = false;
         }
     }

@@ -170,7 +170,7 @@ int main(int argc, char** argv)
     // The timeline, judged apart from making and printing it.
     Timeline timeline;
     if (music_read && make_timeline(release, module, timeline)) {
-        std::vector<Verdict> verdicts = judge_timeline(release, timeline);
+        std::vector<Verdict> verdicts = judge_timeline(release, module, timeline);
         if (request.source == nullptr) print_timeline(release, module, timeline, verdicts);
     }
     std::fflush(stdout);
