@@ -79,8 +79,8 @@ const intro_sound = (() => {
     // heard at the time it was played into the output, a latency early.)
     /** @param {number} now @returns {number} */
     function heard_time(now) {
-        // The output's latency is asked for once a second at most: Firefox asks its sound
-        // server for it.
+        // The output's latency is asked for once a second at most: a browser may have to ask
+        // its sound server for it.
         if (latency.context !== audio || now - latency.ms > LATENCY_AGE_MS)
             Object.assign(
                 latency,
@@ -322,9 +322,8 @@ const intro_sound = (() => {
     }
 
     // Resolves once the context runs, or after `ms`. A context made within a click or key
-    // press starts on its own; it is not asked to resume (Firefox asked to, as its output
-    // starts, stopped the page's thread now and then on a busy machine), and its worklet is
-    // made once its output has started.
+    // press starts on its own and is not asked to resume; its worklet is made once its
+    // output has started, so that the two starts do not run at once.
     /** @param {AudioContext} context @param {number} ms @returns {Promise<void>} */
     function running(context, ms) {
         if (context.state === 'running') return Promise.resolve();
@@ -403,8 +402,7 @@ const intro_sound = (() => {
         ready.wasm = decode_base64(INTRO_AUDIO_WASM);
         ready.vectors = WebAssembly.validate(ready.wasm);
         // Compiled here, off the page's thread, before the viewer starts the intro: the audio
-        // thread only instantiates it. (Firefox compiling it in the worklet, on its audio
-        // graph's thread, stopped the page's thread now and then on a busy machine.)
+        // thread only instantiates it, and does as little as it can while the output starts.
         ready.module = ready.vectors ? WebAssembly.compile(ready.wasm).catch(() => null) :
                                        Promise.resolve(null);
     }
