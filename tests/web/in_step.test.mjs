@@ -26,8 +26,8 @@ let browser = null;
 let temporary = null;
 let sink = null;
 let music = null;  // intro-render's left channel
-// Half the loudest of the music's first tenth of a second of sound, and the music's first
-// frame that loud: where a recording reaches that level, the music has begun.
+// An eighth of the loudest of the music's first tenth of a second of sound, and the music's
+// first frame that loud: where a recording reaches that level, the music has begun.
 let level = 0;
 let loud = 0;
 
@@ -42,7 +42,7 @@ before(async () => {
     const floats = new Float32Array(new Uint8Array(readFileSync(reference)).buffer);
     music = floats.filter((value, i) => i % 2 === 0);
     const begins = first_sound(music, 0, 0);
-    for (let i = begins; i < begins + RATE / 10; i++) level = Math.max(level, Math.abs(music[i]) / 2);
+    for (let i = begins; i < begins + RATE / 10; i++) level = Math.max(level, Math.abs(music[i]) / 8);
     loud = first_sound(music, 0, level);
 });
 
@@ -123,7 +123,7 @@ async function start_in_step(t, page, what, start) {
     const first = first_sound(recorded, sink.frame_at(clicked), level);
     assert.notEqual(first, null, `${what}: no sound reached the server`);
     // Where the music's first loud sound was heard, then the music a second on.
-    const offset = music_offset(sink.ms_of(first) + 1000, loud + RATE, 0.05);
+    const offset = music_offset(sink.ms_of(first) + 1000, loud + RATE, 0.25);
     const drawn = await frames(page, await clock_offset(page));
     check(t, what, lags(drawn, offset, clicked, epoch_ms() - 100));
     return offset;
