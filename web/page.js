@@ -1,9 +1,11 @@
+// @ts-check
 // The page's life cycle around the intro: loading it once the page has been painted, the
 // still of its first scene until a click, a tap, Space or Enter starts it, the frame callback,
 // full screen, the end, and a start again after the end. The intro itself, compiled to
 // WebAssembly, draws; the music comes through intro_sound, whose time is the intro's clock.
 'use strict';
 
+/** @type {IntroPage} */
 const intro_page = (() => {
     const WIDTH = INTRO_VALUES.width;
     const HEIGHT = INTRO_VALUES.height;
@@ -33,7 +35,10 @@ const intro_page = (() => {
     const options = intro_tests.options;
     const touch = matchMedia('(pointer: coarse)').matches || navigator.maxTouchPoints > 0;
 
-    let intro = null;       // the compiled intro, once loaded
+    // The compiled intro, once loaded: nothing calls it before.
+    /** @type {Intro} */
+    let intro = /** @type {any} */ (null);
+    /** @type {PageState} */
     let state = 'loading';  // loading, waiting, starting, running, ended, failed; test offline
     let music_asked = false;
     let silent_line = null;  // the line shown while the intro goes on without sound
@@ -42,6 +47,7 @@ const intro_page = (() => {
     let controls_timer = null;
 
     // What the tests read: per-frame times and when the page got where.
+    /** @type {PageStats} */
     const stats = {
         frames: 0,
         frame_ms: [],
@@ -52,7 +58,7 @@ const intro_page = (() => {
         started_ms: null,  // the first frame after it
     };
 
-    const element = (id) => document.getElementById(id);
+    const element = (id) => /** @type {HTMLElement} */ (document.getElementById(id));
     const say = (text) => {
         element('line').textContent = text;
     };
@@ -272,7 +278,8 @@ const intro_page = (() => {
         still = document.createElement('canvas');
         still.width = WIDTH;
         still.height = HEIGHT;
-        still.getContext('2d').drawImage(element('picture'), 0, 0);
+        const picture = /** @type {HTMLCanvasElement} */ (element('picture'));
+        /** @type {CanvasRenderingContext2D} */ (still.getContext('2d')).drawImage(picture, 0, 0);
         intro_sound.make_ready();
         state = 'waiting';
         stats.loaded_ms = performance.now();

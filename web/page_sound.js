@@ -1,3 +1,4 @@
+// @ts-check
 // The intro's music through Web Audio, on one of two paths: in an audio worklet from the
 // music's own WebAssembly module, or, where a page has no audio worklet (one served over plain
 // HTTP from elsewhere than this machine is no secure context) or its browser no WebAssembly
@@ -32,7 +33,7 @@ const intro_sound = (() => {
     // What the tests read: the sound's cost, its late or missing blocks, and when the
     // picture was handed each new order position, in seconds of the music; cleared for
     // each start.
-    const stats = {};
+    const stats = /** @type {SoundStats} */ ({});
     function clear_stats() {
         Object.assign(stats, {
             audio_ms: 0,
@@ -130,11 +131,15 @@ const intro_sound = (() => {
         const PIECE = 256;
         const music = {
             next_frame: 0,  // the next frame to render
+            /**
+             * @param {number} frames
+             * @param {Float32Array | null} [left] @param {Float32Array | null} [right]
+             */
             render(frames, left = null, right = null) {
                 for (let done = 0; done < frames; done += PIECE) {
                     const block = intro._web_render_audio(PIECE);
                     if (block === 0) break;
-                    if (left !== null) {
+                    if (left !== null && right !== null) {
                         const heap = intro.HEAPF32;
                         for (let i = done, k = block >> 2; i < done + PIECE; i++) {
                             left[i] = heap[k++];
@@ -146,6 +151,7 @@ const intro_sound = (() => {
                     music.next_frame += PIECE;
                 }
             },
+            /** @param {number} frame */
             advance_to(frame) {
                 if (frame > music.next_frame) music.render(frame - music.next_frame);
             },
@@ -156,7 +162,8 @@ const intro_sound = (() => {
     // The worklet's path; resolves once its Player is loaded, or throws when this browser or
     // page cannot have it.
     async function worklet_path(wasm, record_seconds) {
-        const source = document.getElementById('sound-processor').textContent;
+        const source =
+            /** @type {HTMLElement} */ (document.getElementById('sound-processor')).textContent;
         // From a page opened from disk a blob: address has no origin to load from; a data:
         // address loads everywhere the worklet does.
         const data = 'data:text/javascript;base64,' + btoa(unescape(encodeURIComponent(source)));
@@ -189,7 +196,7 @@ const intro_sound = (() => {
             node = make_node(wasm);
         }
         let stats_asked = [];  // the calls waiting for the worklet's measurements
-        await new Promise((resolve, reject) => {
+        await /** @type {Promise<void>} */ (new Promise((resolve, reject) => {
             // A worklet that never answers leaves the intro silent rather than unstarted.
             setTimeout(() => reject(new Error('the audio worklet does not answer')), 10000);
             node.port.onmessage = (event) => {
@@ -211,7 +218,7 @@ const intro_sound = (() => {
                     recorded = recording.length;
                 }
             };
-        });
+        }));
         node.connect(audio.destination);
         stats.audio_path = 'worklet';
         return {
@@ -395,6 +402,10 @@ const intro_sound = (() => {
     // What needs no context, made before the viewer starts the intro: the worklet's module,
     // compiled, and whether this browser has the WebAssembly vectors it uses (a browser without
     // them plays the music on the page's thread, whose module goes without).
+    /**
+     * @type {{wasm: Uint8Array<ArrayBuffer> | null, vectors: boolean,
+     *         module: Promise<WebAssembly.Module | null>}}
+     */
     const ready = {wasm: null, vectors: false, module: Promise.resolve(null)};
 
     function make_ready() {
@@ -403,8 +414,9 @@ const intro_sound = (() => {
         ready.vectors = WebAssembly.validate(ready.wasm);
         // Compiled here, off the page's thread, before the viewer starts the intro: the audio
         // thread only instantiates it, and does as little as it can while the output starts.
-        ready.module = ready.vectors ? WebAssembly.compile(ready.wasm).catch(() => null) :
-                                       Promise.resolve(null);
+        const bytes = ready.wasm;
+        ready.module =
+            ready.vectors ? WebAssembly.compile(bytes).catch(() => null) : Promise.resolve(null);
     }
 
     // The intro's first frame starts the music.

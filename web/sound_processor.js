@@ -1,8 +1,9 @@
+// @ts-check
 // The audio worklet's processor, run on the browser's audio thread from its own source text,
 // which the page holds: it instantiates the music's WebAssembly module, which the page has
-// compiled, and renders the song
-// with its Player, silent until the page says play: from the song's start at once, or from a
-// later frame at a context time, the Player rendered up to there first. It posts the context
+// compiled, and renders the song with its Player, silent until the page says play: from the
+// song's start at once, or from a later frame at a context time, the Player rendered up to
+// there first. It posts the context
 // time of the music's first frame (for music that starts at a later frame, the time its
 // first frame would have had), the Player's order position whenever it changes with the
 // frame of the music where it does, its measurements when asked, and the recording once
@@ -19,9 +20,11 @@ const AHEAD_FRAMES = 1024;
 // meanwhile: 128 times as fast as the music plays.
 const CATCH_UP_RUNS = 16;
 class IntroSound extends AudioWorkletProcessor {
+    /** @param {{processorOptions: SoundProcessorOptions}} options */
     constructor(options) {
         super();
         const settings = options.processorOptions;
+        /** @type {AudioEngine | null} */
         this.engine = null;
         this.playing = false;
         this.from_frame = 0;  // the frame the music plays from
@@ -45,19 +48,21 @@ class IntroSound extends AudioWorkletProcessor {
             settings.record_floats > 0 ? new Float32Array(settings.record_floats) : null;
         this.recorded = 0;
         this.port.onmessage = (event) => {
-            if (event.data.play !== undefined) {
+            const message = event.data;
+            if (typeof message === 'object') {
                 this.playing = true;
-                this.from_frame = event.data.play;
-                this.at_time = event.data.at;
+                this.from_frame = message.play;
+                this.at_time = message.at;
                 this.started = false;
                 this.next_frame = -1;  // the quanta while it was silent are none missing
-            } else if (event.data === 'pause') {
+            } else if (message === 'pause') {
                 this.playing = false;
-            } else if (event.data === 'stats')
+            } else if (message === 'stats')
                 this.port.postMessage({stats: this.stats});
         };
+        /** @param {WebAssembly.Instance} instance */
         const begin = (instance) => {
-            const engine = instance.exports;
+            const engine = /** @type {AudioEngine} */ (instance.exports);
             engine._initialize();
             if (engine.audio_start_up() !== 0) throw new Error('no module');
             this.engine = engine;
@@ -67,10 +72,11 @@ class IntroSound extends AudioWorkletProcessor {
         // is compiled on the audio thread. Bytes, where a browser cannot hand a module over,
         // are compiled here.
         try {
-            if (settings.wasm instanceof WebAssembly.Module)
-                begin(new WebAssembly.Instance(settings.wasm, {}));
+            const code = settings.wasm;
+            if (!(code instanceof Uint8Array))
+                begin(new WebAssembly.Instance(code, {}));
             else
-                WebAssembly.instantiate(settings.wasm, {})
+                WebAssembly.instantiate(code, {})
                     .then(({instance}) => begin(instance))
                     .catch(() => this.port.postMessage({ready: false}));
         } catch (error) {
@@ -83,9 +89,10 @@ class IntroSound extends AudioWorkletProcessor {
     // until then.
     /** @param {number} frames @returns {number} */
     wait_for_start(frames) {
+        const engine = /** @type {AudioEngine} */ (this.engine);
         for (let runs = 0; runs < CATCH_UP_RUNS && this.rendered < this.from_frame; runs++) {
             const count = Math.min(AHEAD_FRAMES, this.from_frame - this.rendered);
-            this.engine.audio_render(count);
+            engine.audio_render(count);
             this.rendered += count;
             this.ahead_used = AHEAD_FRAMES;
         }
@@ -103,13 +110,14 @@ class IntroSound extends AudioWorkletProcessor {
 
     /** @param {number} frame */
     post_position(frame) {
-        const position = this.engine.audio_order_position();
+        const position = /** @type {AudioEngine} */ (this.engine).audio_order_position();
         if (position !== this.position) {
             this.position = position;
             this.port.postMessage({position, frame});
         }
     }
 
+    /** @param {Float32Array[][]} inputs @param {Float32Array[][]} outputs */
     process(inputs, outputs) {
         if (this.engine === null || !this.playing) return true;  // silence
         const left = outputs[0][0];

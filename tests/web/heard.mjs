@@ -12,9 +12,13 @@ export const epoch_ms = () => performance.timeOrigin + performance.now();
 // Records the sink "out" of the server in PULSE_SERVER until stopped: its left channel, and
 // the time its first frame was played, from the earliest arrival of any piece.
 export function record_sink() {
-    const child = spawn('parec', ['-d', 'out.monitor', '--format=float32le', `--rate=${RATE}`,
-                                  '--channels=2', '--latency-msec=10'],
-                        {stdio: ['ignore', 'pipe', 'inherit']});
+    const child = spawn(
+        'parec',
+        [
+            '-d', 'out.monitor', '--format=float32le', `--rate=${RATE}`, '--channels=2',
+            '--latency-msec=10'
+        ],
+        {stdio: ['ignore', 'pipe', 'inherit']});
     const pieces = [];
     let bytes = 0;
     let first_ms = Infinity;  // the time the recording's frame 0 was played
@@ -93,7 +97,8 @@ export async function clock_offset(page) {
         const before = epoch_ms();
         const theirs = await page.evaluate(() => performance.timeOrigin + performance.now());
         const after = epoch_ms();
-        if (after - before < best.trip) best = {trip: after - before, offset: theirs - (before + after) / 2};
+        if (after - before < best.trip)
+            best = {trip: after - before, offset: theirs - (before + after) / 2};
     }
     return best.offset;
 }

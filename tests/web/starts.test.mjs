@@ -17,8 +17,9 @@ const absent = missing();
 let busy = [];
 before(() => {
     if (absent) return;
-    busy = Array.from({length: availableParallelism()},
-                      () => spawn('bash', ['-c', 'while :; do :; done'], {stdio: 'ignore'}));
+    busy = Array.from(
+        {length: availableParallelism()},
+        () => spawn('bash', ['-c', 'while :; do :; done'], {stdio: 'ignore'}));
 });
 after(() => {
     for (const child of busy) child.kill('SIGKILL');
@@ -33,13 +34,14 @@ async function fresh_start(query) {
         await page.mouse.click(300, 300);
         await page.waitForFunction(() => intro_page.stats.frames > 0, {timeout: 20000});
         reached = 'its first frame';
-        await page.waitForFunction(async () => (await intro_page.fetch_stats()).music_heard_ms > 0,
-                                   {timeout: 20000, polling: 200});
+        await page.waitForFunction(
+            async () => ((await intro_page.fetch_stats()).music_heard_ms ?? 0) > 0,
+            {timeout: 20000, polling: 200});
         reached = 'its music';
         assert.deepEqual(printed, []);
         return reached;
     } catch (error) {
-        return `${reached}, then: ${error.message.split('\n')[0]}`;
+        return `${reached}, then: ${/** @type {Error} */ (error).message.split('\n')[0]}`;
     } finally {
         // A page whose thread stopped may keep the browser from closing.
         const child = browser.process();
@@ -49,14 +51,16 @@ async function fresh_start(query) {
 }
 
 for (const [path, query] of [['worklet', ''], ['main thread', '?main-thread-sound']]) {
-    test(`${STARTS} fresh starts on the ${path} path with every core busy reach the music`,
-         {skip: absent ? `no ${absent}` : false, timeout: STARTS * 60000}, async (t) => {
-             const outcomes = [];
-             for (let k = 0; k < STARTS; k++) {
-                 outcomes.push(await fresh_start(query));
-                 if (process.env.INTRO_WEB_STARTS_LOG) console.error(`${path} ${k + 1}: ${outcomes[k]}`);
-             }
-             t.diagnostic(`${BROWSER}, ${path}: ${outcomes.join('; ')}`);
-             assert.deepEqual(outcomes.filter((reached) => reached !== 'its music'), []);
-         });
+    test(
+        `${STARTS} fresh starts on the ${path} path with every core busy reach the music`,
+        {skip: absent ? `no ${absent}` : false, timeout: STARTS * 60000}, async (t) => {
+            const outcomes = [];
+            for (let k = 0; k < STARTS; k++) {
+                outcomes.push(await fresh_start(query));
+                if (process.env.INTRO_WEB_STARTS_LOG)
+                    console.error(`${path} ${k + 1}: ${outcomes[k]}`);
+            }
+            t.diagnostic(`${BROWSER}, ${path}: ${outcomes.join('; ')}`);
+            assert.deepEqual(outcomes.filter((reached) => reached !== 'its music'), []);
+        });
 }

@@ -45,6 +45,10 @@ add_test(NAME web_firefox_timing
                  bash ${CMAKE_CURRENT_LIST_DIR}/run.sh --firefox in_step.test.mjs starts.test.mjs)
 set_tests_properties(web_firefox_timing PROPERTIES LABELS web SKIP_RETURN_CODE 77 PROCESSORS 2
                                                    TIMEOUT 400)
+# TypeScript's checker over the page's scripts, its worklet and these tests, every finding an
+# error, as warnings are for the C++; without the npm packages it is skipped.
+add_test(NAME web_types COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/check_types.sh)
+set_tests_properties(web_types PROPERTIES LABELS web SKIP_RETURN_CODE 77 PROCESSORS 2)
 # The page shows the release that scripts/web.sh built it with, which must be this tree's.
 intro_release_tests(web_page web_stills web_sound web_in_step web_starts web_firefox
                     web_firefox_timing)

@@ -1,0 +1,14 @@
+// What the page's scripts define that the tests' functions run in the page may use. Types
+// only.
+declare const intro_page: IntroPage;
+
+/** Measurements once every one of them has been taken. */
+type Known<Stats> = {[Name in keyof Stats]-?: NonNullable<Stats[Name]>};
+
+interface Window {
+    /** Whether the page took the F11 key press the test watched. */
+    f11_taken?: boolean;
+    /** The audio contexts the page made, and whether they may run (in_step.test.mjs). */
+    intro_contexts: AudioContext[];
+    sound_allowed: boolean;
+}
