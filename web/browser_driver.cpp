@@ -164,13 +164,15 @@ EMSCRIPTEN_KEEPALIVE int web_restart()
     return start_music() ? 0 : 2;
 }
 
-// The intro starts: its clock counts from this time on the page's clock, in milliseconds.
+// The intro starts: its clock counts from this time, in milliseconds of the times that
+// web_frame is given.
 EMSCRIPTEN_KEEPALIVE void web_begin(double start_ms)
 {
     intro.start_ms = start_ms;
 }
 
-// One frame of the live intro, at the frame callback's time.
+// One frame of the live intro, at the time of the music heard that the page gives it, in
+// milliseconds.
 EMSCRIPTEN_KEEPALIVE void web_frame(double now_ms)
 {
     intro.frame_ms = now_ms;
@@ -226,19 +228,13 @@ EMSCRIPTEN_KEEPALIVE void web_finish()
     glReadPixels(0, 0, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, pixel);
 }
 
-// Test mode: advances every frame up to frame n and composes frame n, as intro-capture does
-// for a still.
-EMSCRIPTEN_KEEPALIVE void web_offline_until(uint32_t n)
-{
-    const uint64_t next = scene.started ? intro.clock.frame + 1 : 0;
-    if (n >= next) compose_offline_frames(next, n);
-}
-
 // Test mode: the still at `seconds` as intro-capture --still finds it, the frame at or just
-// before that time on the offline clock.
+// before that time on the offline clock: every frame before it advanced, only it composed.
 EMSCRIPTEN_KEEPALIVE void web_offline_at(double seconds)
 {
-    web_offline_until(static_cast<uint32_t>(frame_at(seconds, DEFAULT_FPS)));
+    const uint64_t n = frame_at(seconds, DEFAULT_FPS);
+    const uint64_t next = scene.started ? intro.clock.frame + 1 : 0;
+    if (n >= next) compose_offline_frames(next, n);
 }
 
 // The picture just composed, RGBA, bottom row first.

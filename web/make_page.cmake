@@ -1,11 +1,13 @@
-# Pours the page's head, its scripts, the audio worklet's processor and the linked intro into
-# the page template: one file that needs nothing else. Run as cmake -DTEMPLATE=...
-# -DPAGE_HEAD=... -DPAGE_SCRIPTS=a.js;b.js -DSOUND_PROCESSOR=... -DINTRO_SCRIPT=...
-# -DAUDIO_WASM=... -DOUTPUT=... -P make_page.cmake.
+# Pours the page's head, the values its script takes from the intro, its scripts, the audio
+# worklet's processor and the linked intro into the page template: one file that needs
+# nothing else. Run as cmake -DTEMPLATE=... -DPAGE_HEAD=... -DPAGE_VALUES=...
+# -DPAGE_SCRIPTS=a.js;b.js -DSOUND_PROCESSOR=... -DINTRO_SCRIPT=... -DAUDIO_WASM=...
+# -DOUTPUT=... -P make_page.cmake.
 cmake_minimum_required(VERSION 3.25)
 file(READ ${TEMPLATE} page)
 file(READ ${PAGE_HEAD} page_head)
-set(page_script "")
+# The values come first: every script after them reads them.
+file(READ ${PAGE_VALUES} page_script)
 foreach(script IN LISTS PAGE_SCRIPTS)
     file(READ ${script} text)
     string(APPEND page_script "${text}")

@@ -2,20 +2,33 @@
 // The page's life cycle around the intro: loading it once the page has been painted, the
 // still of its first scene until a click, a tap, Space or Enter starts it, the frame callback,
 // full screen, the end, and a start again after the end. The intro itself, compiled to
-// WebAssembly, draws; the music comes through intro_sound.
+// WebAssembly, draws; the music comes through intro_sound, whose time is the intro's clock.
 'use strict';
 
 /** @type {IntroPage} */
 const intro_page = (() => {
-    const WIDTH = 1024;
-    const HEIGHT = 768;
+    const WIDTH = INTRO_VALUES.width;
+    const HEIGHT = INTRO_VALUES.height;
     const START_LINE = 'Click or press Space to start \u00b7 F11: full screen \u00b7 Escape: end';
     const TAP_LINE = 'Tap to start';
     const STARTING_LINE = 'Starting\u2026';
     const END_LINE = 'The intro has ended. Click or press Space to watch it again.';
     const TAP_END_LINE = 'The intro has ended. Tap to watch it again.';
+    // While the intro goes on without sound: why, and how to get it.
+    const SILENT_LINES = {
+        blocked: 'No sound: the browser has held it back. Click or press Space to try again.',
+        none:
+            'No sound: the browser gives this page no sound output. Click or press Space to try again.',
+    };
+    const TAP_SILENT_LINES = {
+        blocked: 'No sound: the browser has held it back. Tap to try again.',
+        none: 'No sound: the browser gives this page no sound output. Tap to try again.',
+    };
     // Starts that take longer than this say so.
     const SLOW_START_MS = 100;
+    // The sound's preparation is waited for this long at most; the intro then goes on
+    // without it until it is ready.
+    const SOUND_WAIT_MS = 1000;
     // How long the controls stay after a tap on the running picture.
     const CONTROLS_MS = 4000;
 
@@ -28,8 +41,9 @@ const intro_page = (() => {
     /** @type {PageState} */
     let state = 'loading';  // loading, waiting, starting, running, ended, failed; test offline
     let music_asked = false;
-    let enlarged = null;  // the 2D canvas that full screen's remainder is smoothed from
-    let still = null;     // a copy of the still shown before the start, for enlarging it later
+    let silent_line = null;  // the line shown while the intro goes on without sound
+    let enlarged = null;     // the 2D canvas that full screen's remainder is smoothed from
+    let still = null;        // a copy of the still shown before the start, for enlarging it later
     let controls_timer = null;
 
     // What the tests read: per-frame times and when the page got where.
@@ -38,6 +52,7 @@ const intro_page = (() => {
         frames: 0,
         frame_ms: [],
         frame_times: [],
+        frame_clock: [],   // the intro's time of each of those frames, in seconds
         loaded_ms: null,   // the first scene's still shown
         clicked_ms: null,  // the last start asked for
         started_ms: null,  // the first frame after it
@@ -133,8 +148,8 @@ const intro_page = (() => {
         if (state !== 'running') return;
         const begun = performance.now();
         if (stats.started_ms === null) stats.started_ms = now;
-        intro_sound.frame(now);
-        intro._web_frame(now);
+        const time = intro_sound.frame(now);
+        intro._web_frame(1000 * time);
         if (options.measure_gl) intro._web_finish();
         // The intro's first frame starts the music.
         if (!music_asked && intro._web_sound_requested()) {
@@ -142,36 +157,46 @@ const intro_page = (() => {
             intro_sound.play();
         }
         enlarge();
+        const reason = intro_sound.silent;
+        const line = reason === null ? '' : (touch ? TAP_SILENT_LINES : SILENT_LINES)[reason];
+        if (line !== silent_line) {
+            silent_line = line;
+            say(line);
+        }
         const spent = performance.now() - begun;
         stats.frames++;
         if (stats.frame_ms.length < 100000) {
             stats.frame_ms.push(spent);
             stats.frame_times.push(now);
+            stats.frame_clock.push(time);
         }
         requestAnimationFrame(frame);
     }
 
     // The music's context is made within the viewer's click or key press, which allows sound;
-    // everything else was made ready before. The clock starts with the first frame after it.
+    // everything else was made ready before. The intro's clock is the music's: it stands at 0
+    // from the first frame after the start until the music is heard.
     async function start() {
         if (state !== 'waiting' && state !== 'ended') return;
         state = 'starting';
         stats.clicked_ms = performance.now();
         stats.started_ms = null;
         music_asked = false;
+        silent_line = '';
         hide_controls();
         say('');
         const sound_ready = intro_sound.prepare(intro, options);
         const slow = setTimeout(() => {
             if (state === 'starting') say(STARTING_LINE);
         }, SLOW_START_MS);
-        await sound_ready;
+        await Promise.race(
+            [sound_ready, new Promise((resolve) => setTimeout(resolve, SOUND_WAIT_MS))]);
         clearTimeout(slow);
         if (state !== 'starting') return;
         say('');
         state = 'running';
         requestAnimationFrame((now) => {
-            intro._web_begin(now);
+            intro._web_begin(0);
             frame(now);
         });
     }
@@ -202,6 +227,10 @@ const intro_page = (() => {
                 end();
             }
         } else if ((event.key === ' ' || event.key === 'Enter') && !event.repeat) {
+            if (state === 'running' && intro_sound.silent !== null) {
+                event.preventDefault();
+                intro_sound.retry();
+            }
             if (state !== 'waiting' && state !== 'ended') return;
             event.preventDefault();
             start();
@@ -213,6 +242,8 @@ const intro_page = (() => {
     function on_click() {
         if (state === 'waiting' || state === 'ended')
             start();
+        else if (state === 'running' && intro_sound.silent !== null)
+            intro_sound.retry();
         else if (state === 'running' && last_pointer !== 'mouse')
             show_controls(true);
     }

@@ -1,9 +1,9 @@
 // page-head: writes what the page's <head> says of the release before any script runs: its
 // title, and an icon made from its logo (its first letter, the lit columns up to the first
 // unlit one, centred in a square of the lit rows' height on a clear ground, as an inline
-// PNG). Built for node at
-// build time:
-//     node page_head.js OUTPUT
+// PNG); and the values the page's script takes from the intro (the output rate and the
+// picture's size), as a script. Built for node at build time:
+//     node page_head.js HEAD_OUTPUT VALUES_OUTPUT
 #include <stb/stb_image.h>
 #include <stb/stb_image_write.h>
 
@@ -11,9 +11,12 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "assets/release.h"
+#include "player/player.h"
+#include "scene/layout.h"
 #include "tools/output_file/output_file.h"
 
 namespace {
@@ -109,8 +112,8 @@ std::string icon_png()
 
 int main(int argc, char** argv)
 {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: page-head OUTPUT\n");
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: page-head HEAD_OUTPUT VALUES_OUTPUT\n");
         return 2;
     }
     const std::string png = icon_png();
@@ -122,9 +125,16 @@ int main(int argc, char** argv)
                              "</title>\n<link rel=\"icon\" type=\"image/png\" "
                              "href=\"data:image/png;base64," +
                              base64(png) + "\">\n";
-    if (std::string why = write_whole_file(argv[1], head.data(), head.size()); !why.empty()) {
-        std::fprintf(stderr, "page-head: cannot write %s: %s\n", argv[1], why.c_str());
-        return 1;
-    }
+    // The rate the music is rendered at, which the page's audio context must run at, and
+    // the size of the picture the page shows.
+    const std::string values =
+        "const INTRO_VALUES = Object.freeze({output_rate: " + std::to_string(PLAYBACK_RATE) +
+        ", width: " + std::to_string(WINDOW_WIDTH) + ", height: " + std::to_string(WINDOW_HEIGHT) +
+        "});\n";
+    for (const auto& [path, text] : {std::pair{argv[1], head}, std::pair{argv[2], values}})
+        if (std::string why = write_whole_file(path, text.data(), text.size()); !why.empty()) {
+            std::fprintf(stderr, "page-head: cannot write %s: %s\n", path, why.c_str());
+            return 1;
+        }
     return 0;
 }

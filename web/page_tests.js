@@ -6,8 +6,8 @@
 'use strict';
 
 const intro_tests = (() => {
-    const WIDTH = 1024;
-    const HEIGHT = 768;
+    const WIDTH = INTRO_VALUES.width;
+    const HEIGHT = INTRO_VALUES.height;
     const query = new URLSearchParams(location.search);
 
     // How the page was asked to run.
@@ -29,8 +29,7 @@ const intro_tests = (() => {
     // as base64. Times must not go back within one page.
     /** @param {Intro} intro @param {number} seconds */
     function still(intro, seconds) {
-        const last = Math.floor(seconds * 60 + 1e-6);
-        intro._web_offline_until(last);
+        intro._web_offline_at(seconds);
         const pixels = intro._web_read_pixels();
         const rows = intro.HEAPU8.subarray(pixels, pixels + 4 * WIDTH * HEIGHT);
         const top_first = new Uint8Array(rows.length);

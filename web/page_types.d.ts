@@ -6,6 +6,10 @@
 /** The music's WebAssembly module for the audio worklet, as base64 (page.html). */
 declare const INTRO_AUDIO_WASM: string;
 
+/** What the page takes from the intro's C++, written at build time (page_head.cpp). */
+declare const INTRO_VALUES: {readonly output_rate: number; readonly width: number;
+                             readonly height: number};
+
 /** Emscripten's factory of the intro, defined by the intro's script once the page runs it. */
 declare function create_intro(): Promise<Intro>;
 
@@ -20,8 +24,9 @@ interface Intro {
     _web_start_up(offline: number): number;
     /** Ready to start again from the first frame: 0, or 2 when the music cannot load. */
     _web_restart(): number;
-    /** The intro's clock counts from this time on the page's clock (ms). */
+    /** The intro's clock counts from this time of those web_frame is given (ms). */
     _web_begin(start_ms: number): void;
+    /** One frame at the time of the music heard (ms). */
     _web_frame(now_ms: number): void;
     /** 1 once the intro's first frame has asked for the music, otherwise 0. */
     _web_sound_requested(): number;
@@ -32,8 +37,6 @@ interface Intro {
     _web_render_audio(frames: number): number;
     _web_music_order_position(): number;
     _web_finish(): void;
-    /** Test mode: steps every frame before frame n and composes frame n. */
-    _web_offline_until(n: number): void;
     /** Test mode: the still at `seconds`, the frame at or just before it at the test's rate. */
     _web_offline_at(seconds: number): void;
     /** The picture just composed, RGBA, bottom row first. */
@@ -49,6 +52,8 @@ interface PageStats {
     frame_ms: number[];
     /** Each frame callback's time. */
     frame_times: number[];
+    /** The intro's time of each of those frames (s). */
+    frame_clock: number[];
     /** The first scene's still shown. */
     loaded_ms: number | null;
     /** The last start asked for. */

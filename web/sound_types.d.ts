@@ -4,8 +4,8 @@
 
 /** The worklet's options, given once when the page makes its node. */
 interface SoundProcessorOptions {
-    /** The music's WebAssembly module. */
-    wasm: Uint8Array;
+    /** The music's WebAssembly module, compiled, or its bytes. */
+    wasm: WebAssembly.Module | Uint8Array;
     /** How many interleaved floats of the music to record from its first frame; 0: none. */
     record_floats: number;
     /** A block that takes longer than this many milliseconds to render is late. */
@@ -13,7 +13,7 @@ interface SoundProcessorOptions {
 }
 
 /** What the page tells the worklet: start the music, or post the measurements. */
-type PageToWorklet = 'play' | 'stats';
+type PageToWorklet = {play: number; at: number} | 'pause' | 'stats';
 
 /** The worklet's measurements of its own blocks. */
 interface WorkletStats {
@@ -78,6 +78,9 @@ interface SoundStats {
     timed?: boolean;
     /** The browser's own count of the times its output ran dry, where it keeps one. */
     underruns?: number;
-    /** When the music's first frame was heard, on the page's clock (ms). */
-    music_heard_ms?: number;
+    /** When the music's first frame was heard, on the page's clock (ms); null until it is. */
+    music_heard_ms?: number | null;
+    /** When the intro went on without sound, and when the sound joined in (page's clock, ms). */
+    silent_ms?: number | null;
+    joined_ms?: number | null;
 }

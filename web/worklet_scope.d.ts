@@ -33,5 +33,7 @@ declare namespace WebAssembly {
     interface Instance {
         readonly exports: object;
     }
+    interface Module {}
+    var Instance: {new (module: Module, imports: object): Instance};
     function instantiate(bytes: Uint8Array, imports: object): Promise<{instance: Instance}>;
 }

@@ -8,4 +8,7 @@ type Known<Stats> = {[Name in keyof Stats]-?: NonNullable<Stats[Name]>};
 interface Window {
     /** Whether the page took the F11 key press the test watched. */
     f11_taken?: boolean;
+    /** The audio contexts the page made, and whether they may run (in_step.test.mjs). */
+    intro_contexts: AudioContext[];
+    sound_allowed: boolean;
 }

@@ -51,22 +51,27 @@ export async function launch() {
             defaultViewport: {width: 1280, height: 900}
         });
     }
+    // Its sound goes to the private sound server the test starts, unmuted, to be recorded.
     return puppeteer.launch({
         executablePath: CHROMIUM,
         headless: true,
         args: chromium_args(),
+        ignoreDefaultArgs: ['--mute-audio'],
         defaultViewport: {width: 1280, height: 900}
     });
 }
 
-// A new tab that records everything the page prints or fails to load.
+// A new tab that records everything the page prints or fails to load; `before_load`, a
+// function and its arguments, is run in the page before any of its own scripts.
 /**
  * @param {import('puppeteer-core').Browser} browser @param {string} url
  * @param {import('puppeteer-core').Viewport | null} [viewport]
+ * @param {[(...args: any[]) => unknown, ...any[]] | null} [before_load]
  */
-export async function open_page(browser, url, viewport = null) {
+export async function open_page(browser, url, viewport = null, before_load = null) {
     const page = await browser.newPage();
     if (viewport) await page.setViewport(viewport);
+    if (before_load) await page.evaluateOnNewDocument(before_load[0], ...before_load.slice(1));
     const printed = [];
     page.on('console', (message) => printed.push(`console.${message.type()}: ${message.text()}`));
     page.on('pageerror', (error) => printed.push(`error: ${/** @type {Error} */ (error).message}`));

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # run.sh [--firefox] TEST.test.mjs...: runs browser tests with node's test runner, in
-# Chromium, or with --firefox in Firefox ESR in a window on a private X server with a private
+# Chromium, or with --firefox in Firefox ESR in a window on a private X server, with a private
 # sound server; or says what is missing and exits 77, which CTest counts as skipped. The
 # page comes from INTRO_WEB_PAGE, intro-capture and intro-render from INTRO_CAPTURE and
 # INTRO_RENDER; the browsers' home and temporary files go to the folder INTRO_WEB_WORK.
@@ -21,11 +21,10 @@ fi
 [ -x $browser ] || skip "no $browser: scripts/web.sh installs it"
 tests=()
 for name in "$@"; do tests+=("$here/$name"); done
-if [ -n "${INTRO_WEB_BROWSER:-}" ]; then
-    source "$here/../headless/lib.sh"
-    start_xvfb 1400x1100
-    start_pulse
-fi
+# Both browsers play to a private sound server, whose sink the tests may record.
+source "$here/../headless/lib.sh"
+[ -z "${INTRO_WEB_BROWSER:-}" ] || start_xvfb 1400x1100
+start_pulse
 # A browser keeps its settings and caches (dconf, fonts, certificates) in its home, and
 # puppeteer its profile in the temporary folder: both are the test's own, in the build tree,
 # never the home of whoever runs the tests.
