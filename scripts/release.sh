@@ -17,8 +17,7 @@ tree=build/release
 # The check and the timeline, in the tree scripts/run.sh builds into. The files of an earlier
 # release go first, so that a refused release leaves none of them to pass for its own.
 rm -rf "$out"
-configure "$tree" -DINTRO_TESTS=OFF -DINTRO_BENCH=OFF -DINTRO_WERROR=OFF \
-    -DINTRO_RELEASE_FILE="$release"
+cmake --preset release -DINTRO_RELEASE_FILE="$release" >/dev/null
 cmake --build "$tree" -j "$(job_count)" --target make-release >"$tree/release-build.log" 2>&1 || {
     cat "$tree/release-build.log" >&2
     exit 1
@@ -50,7 +49,6 @@ if [ "$release" = "$PWD/assets/release.txt" ]; then
     "$tree/bin/intro-capture" --still 20 docs/intro.png
     INTRO_WEB_PAGE=$PWD/build/web/intro.html INTRO_CAPTURE=$PWD/$tree/bin/intro-capture \
         INTRO_RENDER=$PWD/$tree/bin/intro-render INTRO_WEB_SCREENSHOT=$PWD/docs/web.png \
-        INTRO_WEB_WORK=$PWD/$tree/web-picture \
         LP_NUM_THREADS=0 MESA_SHADER_CACHE_DISABLE=true \
         bash tests/web/run.sh sound.test.mjs >"$tree/web-picture.log" 2>&1 || {
         cat "$tree/web-picture.log" >&2

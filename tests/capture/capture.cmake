@@ -13,18 +13,16 @@ add_executable(intro-capture-no-font ${PROJECT_SOURCE_DIR}/tools/intro_capture/m
                ${capture_tests}/no_font.cpp)
 target_link_libraries(intro-capture-no-font PRIVATE intro_capture_parts intro_release)
 
-add_test(NAME capture_lossless
+intro_release_test(NAME capture_lossless
          COMMAND bash ${capture_tests}/lossless.sh ${capture} $<TARGET_FILE:intro-render> ${check})
 # ffmpeg encodes with threads of its own.
 set_tests_properties(capture_lossless PROPERTIES LABELS capture PROCESSORS 3)
-intro_release_tests(capture_lossless)
 
 foreach(scene opening presents release credits greetings)
-    add_test(NAME capture_still_${scene}
+    intro_release_test(NAME capture_still_${scene}
              COMMAND bash ${capture_tests}/stills.sh ${capture} ${check}
                      ${PROJECT_SOURCE_DIR}/assets/font.bmp ${scene})
     set_tests_properties(capture_still_${scene} PROPERTIES LABELS capture)
-    intro_release_tests(capture_still_${scene})
 endforeach()
 
 add_test(NAME capture_formats COMMAND bash ${capture_tests}/formats.sh ${capture})

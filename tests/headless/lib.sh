@@ -2,7 +2,9 @@
 # under test, screenshots and keys. Everything started here is stopped by PID on exit.
 set -euo pipefail
 
-WORK=$(mktemp -d "${TMPDIR:-/tmp}/intro-headless.XXXXXX")
+# The work folder is short and under /tmp whatever TMPDIR says: the sound server's socket is
+# made in it, and a Unix socket's path may not pass 107 bytes.
+WORK=$(mktemp -d /tmp/intro-headless.XXXXXX)
 mkdir -p "$WORK/home" "$WORK/xdg"
 chmod 700 "$WORK/xdg"
 STARTED_PIDS=()

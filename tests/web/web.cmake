@@ -2,8 +2,8 @@
 # intro-capture's and its sound against intro-render's, in Debian's Chromium (headless, one
 # test each) and in Firefox ESR (in a window on a private X server with a private sound
 # server, since its headless mode offers no WebGL here: all three in one). The page is built
-# by scripts/web.sh (the test command builds it first); without it, or without the tests'
-# npm packages, the tests are skipped and say what is missing.
+# by a WebAssembly tree (the test command builds both releases' in build/wasm first); without
+# it, or without the tests' npm packages, the tests are skipped and say what is missing.
 # They check the page, not the native programs: the sanitizer builds leave them out.
 if(NOT TARGET intro-capture OR NOT TARGET intro-render OR INTRO_SANITIZE)
     return()
@@ -11,30 +11,30 @@ endif()
 
 set(INTRO_WEB_PAGE ${PROJECT_SOURCE_DIR}/build/web/intro.html
     CACHE FILEPATH "The browser build's page that the browser tests load")
+set(INTRO_SECOND_WEB_PAGE "" CACHE FILEPATH
+    "The second release's page, which the browser tests of the second release load")
 
 foreach(name page stills sound)
-    add_test(NAME web_${name}
+    intro_release_test(NAME web_${name}
              COMMAND ${CMAKE_COMMAND} -E env INTRO_WEB_PAGE=${INTRO_WEB_PAGE}
                      INTRO_CAPTURE=$<TARGET_FILE:intro-capture>
                      INTRO_RENDER=$<TARGET_FILE:intro-render>
-                     INTRO_WEB_WORK=${CMAKE_CURRENT_BINARY_DIR}/web_${name}
                      INTRO_CHECK=$<TARGET_FILE:intro-headless-check>
                      bash ${CMAKE_CURRENT_LIST_DIR}/run.sh ${name}.test.mjs)
     # Chromium runs a renderer, a GPU process with a software rasteriser and an audio thread.
     set_tests_properties(web_${name} PROPERTIES LABELS web SKIP_RETURN_CODE 77 PROCESSORS 2
                                                 TIMEOUT 400)
 endforeach()
-add_test(NAME web_firefox
+intro_release_test(NAME web_firefox
          COMMAND ${CMAKE_COMMAND} -E env INTRO_WEB_PAGE=${INTRO_WEB_PAGE}
                  INTRO_CAPTURE=$<TARGET_FILE:intro-capture>
                  INTRO_RENDER=$<TARGET_FILE:intro-render>
-                 INTRO_WEB_WORK=${CMAKE_CURRENT_BINARY_DIR}/web_firefox
                  INTRO_CHECK=$<TARGET_FILE:intro-headless-check>
                  bash ${CMAKE_CURRENT_LIST_DIR}/run.sh --firefox page.test.mjs stills.test.mjs
                  sound.test.mjs)
-set_tests_properties(web_firefox PROPERTIES LABELS web SKIP_RETURN_CODE 77 PROCESSORS 2
+set_tests_properties(web_firefox PROPERTIES LABELS web SKIP_RETURN_CODE 77 PROCESSORS 3
                                             TIMEOUT 600)
-# The page shows the release that scripts/web.sh built it with, which must be this tree's.
-intro_release_tests(web_page web_stills web_sound web_firefox)
-# The sound must not starve for a moment of a saturated machine.
-set_tests_properties(web_sound web_firefox PROPERTIES RUN_SERIAL TRUE)
+# The page shows the release it was built with, which must be this tree's: they are release
+# tests. The sound must not starve for a moment of a saturated machine: tests labelled
+# "realtime" run in a stage of their own, beside each other only (scripts/test.sh).
+set_property(TEST web_sound web_firefox APPEND PROPERTY LABELS realtime)
