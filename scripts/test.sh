@@ -1,8 +1,5 @@
 #!/usr/bin/env bash
-# The test command: installs what is missing, checks the formatting, builds every tree of
-# CMakePresets.json and runs every test, then builds, checks and installs the Debian packages.
-# docs/testing.md describes the trees, their labels and these stages; each stage's steps run
-# side by side, their output in build/logs/STEP.log, shown when the step ends.
+# The test command: docs/testing.md says what it checks, builds and runs.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/setup.sh
