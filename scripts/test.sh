@@ -18,15 +18,16 @@ mkdir -p "$logs"
 started=$SECONDS
 
 # stage NAME STEP...: runs each step (a shell command line, named by its first words) at once,
-# and waits for all of them; prints each one's log when it ends and the stage's time. A failed
-# step fails the stage once the others have ended.
+# and waits for all of them; prints each one's log in turn, which ends with the step's times,
+# and the stage's time. A failed step fails the stage once the others have ended.
 stage() {
     local name=$1 begun=$SECONDS failed=() pids=() steps=() i
     shift
     for step in "$@"; do
         local log
         log=$logs/$(echo "$step" | tr -cs 'A-Za-z0-9-' _ | cut -c 1-60).log
-        bash -c "set -euo pipefail; source scripts/setup.sh; $step" >"$log" 2>&1 &
+        bash -c "set -euo pipefail; source scripts/setup.sh
+            TIMEFORMAT='%R s wall, %U s user, %S s system'; time { $step; }" >"$log" 2>&1 &
         pids+=($!)
         steps+=("$step|$log")
     done
@@ -78,6 +79,9 @@ stage tests \
 
 # The tests labelled realtime record real servers and compare sample for sample: they run
 # beside each other only, then the sanitizers' beside the thread sanitizer's tests.
-stage realtime "ctest --preset test-realtime -j $jobs"
-stage sanitizers-realtime "ctest --preset sanitize-realtime -j $half" "ctest --preset tsan -j $half"
+# Half the cores, each test taking as many as its PROCESSORS says, leave the rest of the
+# machine to what else it runs.
+quarter=$((jobs / 4 + 1))
+stage realtime "ctest --preset test-realtime -j $half"
+stage sanitizers-realtime "ctest --preset sanitize-realtime -j $quarter" "ctest --preset tsan -j $quarter"
 echo "All tests passed in $((SECONDS - started)) s."

@@ -104,9 +104,11 @@ start_recording() {
     STARTED_PIDS+=($RECORD_PID)
 }
 
-# start_intro PROGRAM: runs the program under test in the background; its output is kept.
+# start_intro PROGRAM: runs the program under test in the background; its output is kept. It
+# runs in a session of its own, so that a test that stops it (SIGSTOP) never has it hung up by
+# the kernel when other processes of the test's process group end meanwhile.
 start_intro() {
-    "$1" >"$WORK/intro.out" 2>"$WORK/intro.err" &
+    setsid "$1" >"$WORK/intro.out" 2>"$WORK/intro.err" &
     INTRO_PID=$!
     STARTED_PIDS+=($INTRO_PID)
 }

@@ -38,3 +38,6 @@ set_tests_properties(web_firefox PROPERTIES LABELS web SKIP_RETURN_CODE 77 PROCE
 # tests. The sound must not starve for a moment of a saturated machine: tests labelled
 # "realtime" run in a stage of their own, beside each other only (scripts/test.sh).
 set_property(TEST web_sound web_firefox APPEND PROPERTY LABELS realtime)
+# Beside its own processes, a browser playing must leave the sound server and the recording
+# their cores: each takes four of the realtime stage's.
+set_tests_properties(web_sound web_firefox PROPERTIES PROCESSORS 4)
