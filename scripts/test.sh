@@ -9,8 +9,7 @@ bash scripts/format.sh
 install_web_test_packages
 
 jobs=$(job_count)
-# Trees built side by side share the cores: each make starts no new job while the load is above
-# the number of cores.
+# Steps side by side share the cores: each takes about half of them.
 half=$((jobs / 2 + 1))
 logs=build/logs
 rm -rf "$logs"
@@ -60,7 +59,7 @@ stage host-tools "cmake --build --preset host-tools -j $jobs"
 # The Debian packages come from builds of their own, with Debian's flags; the second release's
 # package upgrades the committed one's.
 build=()
-for tree in "${trees[@]}"; do build+=("cmake --build --preset $tree -j $half -- -l $jobs"); done
+for tree in "${trees[@]}"; do build+=("cmake --build --preset $tree -j $half"); done
 stage build "${build[@]}" "bash scripts/package.sh" \
     "bash scripts/package.sh --release tests/release/second/release.txt --out build/packages-second --amd64-only"
 
@@ -73,8 +72,8 @@ stage tests \
     "ctest --preset aarch64 -j $half" \
     "ctest --preset wasm -j $half" \
     "ctest --preset wasm-simd128 -j $half" \
-    "bash tests/package/packages.sh build/packages build/test/bin/intro-headless-check &&
-     bash tests/package/install_system.sh build/packages &&
+    "bash tests/package/packages.sh build/packages build/test/bin/intro-headless-check" \
+    "bash tests/package/install_system.sh build/packages &&
      bash tests/package/upgrade.sh build/packages/intro_*_amd64.deb build/packages-second/intro_*_amd64.deb"
 
 # The tests labelled realtime record real servers and compare sample for sample: they run

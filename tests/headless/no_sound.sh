@@ -7,7 +7,7 @@ source "$(dirname "$0")/lib.sh"
 intro=$1
 check=$2
 # The checks below are split into words: the font goes in by a path without spaces.
-ln -s "$3" "$WORK/font.bmp"
+cp "$3" "$WORK/font.bmp"
 font=$WORK/font.bmp
 
 start_xvfb 1024x768
