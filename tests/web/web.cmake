@@ -39,5 +39,7 @@ set_tests_properties(web_firefox PROPERTIES LABELS web SKIP_RETURN_CODE 77 PROCE
 # "realtime" run in a stage of their own, beside each other only (scripts/test.sh).
 set_property(TEST web_sound web_firefox APPEND PROPERTY LABELS realtime)
 # Beside its own processes, a browser playing must leave the sound server and the recording
-# their cores: each takes four of the realtime stage's.
+# their cores: each takes four of the realtime stage's. They take longest, so they start first.
 set_tests_properties(web_sound web_firefox PROPERTIES PROCESSORS 4)
+set_tests_properties(web_firefox PROPERTIES COST 140)
+set_tests_properties(web_sound PROPERTIES COST 80)
