@@ -5,6 +5,7 @@
 
 #include <GLFW/glfw3.h>
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 
@@ -18,6 +19,8 @@ struct Shell {
     GLFWvidmode primary_mode;     // read once at start-up; centring uses it for ever
     bool has_primary_mode;
     bool fullscreen_enabled;
+    // Until then the picture may hold its first frame while the sound server has yet to answer.
+    std::chrono::steady_clock::time_point sound_server_wait_end;
 };
 extern Shell shell;
 

@@ -10,6 +10,10 @@
 
 namespace {
 
+// A working server answers within milliseconds; one that takes longer than this may be
+// stopped or hung, and the intro goes on without waiting for it (see the frame loop).
+constexpr std::chrono::milliseconds SOUND_SERVER_WAIT{500};
+
 // Window-layer errors are never reported: every outcome shows only as the exit status.
 void ignore_window_layer_error(int, const char*) {}
 
@@ -52,6 +56,7 @@ void start_up(LoadResult (*load_module)())
     start_scene();
     shell.window = window;
     apply_display_mode();
+    shell.sound_server_wait_end = std::chrono::steady_clock::now() + SOUND_SERVER_WAIT;
     sound_stream_open(active_player);
     LoadResult loaded = load_module();
     if (loaded.player == nullptr) std::exit(1);

@@ -16,6 +16,11 @@ bool audio_stream_playing()
     return sound.playing.load(std::memory_order_acquire);
 }
 
+bool audio_stream_awaiting_server()
+{
+    return sound.answer_awaited.load(std::memory_order_acquire);
+}
+
 void audio_stream_uncork()
 {
     if (sound.main_loop == nullptr) return;
@@ -53,6 +58,8 @@ void keep_playing_state()
 {
     bool playing = sound.stream_ready && stream_reports_playing(sound.stream);
     sound.playing.store(playing, std::memory_order_release);
+    sound.answer_awaited.store(sound.context != nullptr && !sound.stream_ready,
+                               std::memory_order_release);
 }
 
 bool iterate(pa_mainloop* main_loop)
@@ -74,5 +81,6 @@ void* audio_thread_main(void*)
         if (!iterate(sound.main_loop)) break;
     }
     sound.playing.store(false, std::memory_order_release);
+    sound.answer_awaited.store(false, std::memory_order_release);
     return nullptr;
 }

@@ -27,6 +27,7 @@ struct SoundStream {
     std::atomic<bool> audio_thread_running;
     std::atomic<bool> uncork_requested;    // set by the main thread, taken by the audio thread
     std::atomic<bool> playing;             // kept by the audio thread
+    std::atomic<bool> answer_awaited;      // kept by the audio thread
     bool music_started;                    // audio thread: asked for, so every stream plays
     const std::atomic<Player*>* player;    // set before the audio thread starts
     float frames[2 * RENDER_BLOCK_FRAMES]; // audio thread only: left, right, left, ...

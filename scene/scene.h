@@ -102,6 +102,9 @@ struct ScrollerState {
     float scroll_x;
     float scroll_y;
     float scroll_speed;
+    // Whether the message is one line without carriage returns, as a release's is: byte i
+    // then lies 24 * i pixels right of scroll_x, and a frame walks only the bytes in view.
+    bool one_line;
 };
 extern ScrollerState scroller;
 

@@ -7,7 +7,7 @@
 
 #include "scene.h"
 
-ScrollerState scroller = {nullptr, 0, 0.0f, 0.0f, 90.0f};
+ScrollerState scroller = {nullptr, 0, 0.0f, 0.0f, 90.0f, false};
 
 // The colour array hands GL the four colours as twelve packed floats.
 static_assert(sizeof(GlyphColour) == 3 * sizeof(float));
@@ -20,7 +20,14 @@ bool cell_in_view(float x)
     return x >= -static_cast<float>(SCROLL_ADVANCE) && x <= SCROLL_START_X;
 }
 
-void draw_message()
+void draw_cell(uint8_t byte, uint32_t column, float x, float pen_y)
+{
+    float wave = std::sin(4.0f * (0.05f * static_cast<float>(column) + frame_clock.time));
+    draw_glyph(byte, SCROLL_SCALE, x, scroller.scroll_y + pen_y + WAVE_HEIGHT * wave);
+}
+
+// Any message: every byte moves the pen, so the whole of it is walked.
+void draw_lines()
 {
     float pen_x = 0.0f;
     float pen_y = 0.0f;
@@ -36,12 +43,30 @@ void draw_message()
             continue;
         }
         float x = scroller.scroll_x + pen_x;
-        if (byte != ' ' && cell_in_view(x)) {
-            float wave = std::sin(4.0f * (0.05f * static_cast<float>(column) + frame_clock.time));
-            draw_glyph(static_cast<uint8_t>(byte), SCROLL_SCALE, x,
-                       scroller.scroll_y + pen_y + WAVE_HEIGHT * wave);
-        }
+        if (byte != ' ' && cell_in_view(x)) draw_cell(static_cast<uint8_t>(byte), column, x, pen_y);
         pen_x += static_cast<float>(SCROLL_ADVANCE);
+    }
+}
+
+// One line: byte i is in column i + 1 at 24 * i pixels, so only the cells in view are walked,
+// whatever the message's length. The pen's sums of 24 are exact, as in the walk above, so the
+// same cells land on the same pixels.
+void draw_line()
+{
+    const int64_t length = scroller.scroll_length;
+    const float advance = static_cast<float>(SCROLL_ADVANCE);
+    // The first cell that can be in view, one early for the rounding; then on to the first one
+    // that is.
+    double first = std::floor((-advance - static_cast<double>(scroller.scroll_x)) / advance) - 1.0;
+    int64_t i = first <= 0.0                           ? 0
+                : first >= static_cast<double>(length) ? length
+                                                       : static_cast<int64_t>(first);
+    for (; i < length; i++) {
+        float x = scroller.scroll_x + static_cast<float>(i * SCROLL_ADVANCE);
+        if (x > SCROLL_START_X) break;
+        if (!cell_in_view(x)) continue;
+        auto byte = static_cast<uint8_t>(scroller.scroll_text[i]);
+        if (byte != ' ') draw_cell(byte, static_cast<uint32_t>(i + 1), x, 0.0f);
     }
 }
 
@@ -51,6 +76,7 @@ void reset_scroller()
 {
     if (scroller.scroll_text == nullptr) return;
     scroller.scroll_length = static_cast<int32_t>(std::strlen(scroller.scroll_text));
+    scroller.one_line = std::strpbrk(scroller.scroll_text, "\r\n") == nullptr;
     scroller.scroll_x = SCROLL_START_X;
     scroller.scroll_y = SCROLL_BASE_Y;
 }
@@ -61,7 +87,10 @@ void draw_scroller()
     // Corner k of every glyph quad takes colour k: a four-corner gradient over the font's white.
     glEnableClientState(GL_COLOR_ARRAY);
     glColorPointer(3, GL_FLOAT, 0, scene.glyph_colours);
-    draw_message();
+    if (scroller.one_line)
+        draw_line();
+    else
+        draw_lines();
     scroller.scroll_x -= scroller.scroll_speed * frame_clock.delta;
     if (scroller.scroll_x < static_cast<float>(-SCROLL_ADVANCE * scroller.scroll_length))
         reset_scroller();

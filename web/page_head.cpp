@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "assets/release.h"
+#include "tools/output_file/output_file.h"
 
 namespace {
 
@@ -121,10 +122,8 @@ int main(int argc, char** argv)
                              "</title>\n<link rel=\"icon\" type=\"image/png\" "
                              "href=\"data:image/png;base64," +
                              base64(png) + "\">\n";
-    std::FILE* out = std::fopen(argv[1], "wb");
-    if (out == nullptr || std::fwrite(head.data(), 1, head.size(), out) != head.size() ||
-        std::fclose(out) != 0) {
-        std::fprintf(stderr, "page-head: cannot write %s\n", argv[1]);
+    if (std::string why = write_whole_file(argv[1], head.data(), head.size()); !why.empty()) {
+        std::fprintf(stderr, "page-head: cannot write %s: %s\n", argv[1], why.c_str());
         return 1;
     }
     return 0;

@@ -67,19 +67,38 @@ std::vector<uint8_t> bmp_headers(int width, int height, int bits_per_pixel, int 
     return out;
 }
 
+int refuse_output_clash(const char* tool, const char* input,
+                        const std::vector<NamedOutput>& outputs)
+{
+    guard_outputs();
+    std::string clash = find_output_clash({input}, outputs, "which it reads");
+    if (clash.empty()) return 0;
+    std::fprintf(stderr, "%s: %s\n", tool, clash.c_str());
+    return 2;
+}
+
 bool write_file(const char* path, const std::vector<uint8_t>& bytes)
 {
-    std::ofstream file(path, std::ios::binary);
-    file.write(reinterpret_cast<const char*>(bytes.data()),
-               static_cast<std::streamsize>(bytes.size()));
-    file.close(); // a write the disk refuses shows only when the buffer is flushed
-    return !file.fail();
+    return write_whole_file(path, bytes.data(), bytes.size()).empty();
 }
+
+namespace {
+
+void append_bytes(void* context, void* data, int size)
+{
+    auto* bytes = static_cast<std::vector<uint8_t>*>(context);
+    bytes->insert(bytes->end(), static_cast<uint8_t*>(data), static_cast<uint8_t*>(data) + size);
+}
+
+} // namespace
 
 bool write_png(const char* path, int width, int height, const std::vector<uint8_t>& pixels,
                int components)
 {
-    return stbi_write_png(path, width, height, components, pixels.data(), width * components) != 0;
+    std::vector<uint8_t> png;
+    return stbi_write_png_to_func(append_bytes, &png, width, height, components, pixels.data(),
+                                  width * components) != 0 &&
+           write_file(path, png);
 }
 
 int fail(const char* tool, const std::string& message)

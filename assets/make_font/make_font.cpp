@@ -352,6 +352,9 @@ int main(int argc, char** argv)
 {
     const char* usage = "usage: make-font FONT_TXT OUT_BMP [--preview OUT_PNG]";
     if (argc != 3 && !(argc == 5 && std::string(argv[3]) == "--preview")) return fail(TOOL, usage);
+    std::vector<NamedOutput> outputs = {{"the font", argv[2]}};
+    if (argc == 5) outputs.push_back({"--preview", argv[4]});
+    if (int status = refuse_output_clash(TOOL, argv[1], outputs)) return status;
     Source source{{}, 0};
     if (!read_lines(argv[1], source.lines))
         return fail(TOOL, std::string("cannot read ") + argv[1]);

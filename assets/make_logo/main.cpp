@@ -31,6 +31,9 @@ int main(int argc, char** argv)
     int icon_size = 0;
     if (icon && !parse_size(argv[3], icon_size))
         return fail(TOOL, std::string("bad icon size \"") + argv[3] + "\": give 16 to 1024 pixels");
+    std::vector<NamedOutput> outputs = {{icon ? "the icon" : "the logo", icon ? argv[4] : argv[2]}};
+    if (argc == 5 && !icon) outputs.push_back({"--preview", argv[4]});
+    if (int status = refuse_output_clash(TOOL, argv[1], outputs)) return status;
     std::vector<std::string> lines;
     if (!read_lines(argv[1], lines)) return fail(TOOL, std::string("cannot read ") + argv[1]);
     std::string error;

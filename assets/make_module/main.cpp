@@ -16,6 +16,12 @@ constexpr const char* TOOL = "make-module";
 int main(int argc, char** argv)
 {
     if (argc != 3 && argc != 4) return fail(TOOL, "usage: make-module SCORE OUTPUT [PREVIEW_DIR]");
+    std::vector<NamedOutput> outputs = {{"the module", argv[2]}};
+    if (argc == 4) {
+        for (const std::string& preview : preview_paths(argv[3]))
+            outputs.push_back({"a preview", preview});
+    }
+    if (int status = refuse_output_clash(TOOL, argv[1], outputs)) return status;
     std::ifstream in(argv[1], std::ios::binary);
     if (!in) return fail(TOOL, std::string("cannot read ") + argv[1]);
     std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());

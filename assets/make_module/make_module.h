@@ -62,6 +62,8 @@ std::string write_xm(const Score& score, std::vector<uint8_t>& file);
 // pairs, what each channel added; frame is the whole mix, exactly as render_frame makes it.
 void render_split_frame(Player& player, float (*channel_frames)[2], float frame[2]);
 
+// The previews' files in dir.
+std::vector<std::string> preview_paths(const std::string& dir);
 // Renders the first pass of the song and writes PNG previews into dir, and a line of
 // levels into summary. Returns "" on success, else what went wrong.
 std::string write_previews(const std::vector<uint8_t>& file, const std::string& dir,

@@ -191,6 +191,12 @@ void render_split_frame(Player& player, float (*channel_frames)[2], float frame[
     }
 }
 
+std::vector<std::string> preview_paths(const std::string& dir)
+{
+    return {dir + "/module-spectrogram.png", dir + "/module-channels.png",
+            dir + "/module-samples.png"};
+}
+
 std::string write_previews(const std::vector<uint8_t>& file, const std::string& dir,
                            std::string& summary)
 {
@@ -231,9 +237,9 @@ std::string write_previews(const std::vector<uint8_t>& file, const std::string& 
         summary += line;
     }
 
-    if (!spectrogram(lanes[channels]).save(dir + "/module-spectrogram.png") ||
-        !waveform_lanes(lanes, pattern_starts).save(dir + "/module-channels.png") ||
-        !sample_shapes().save(dir + "/module-samples.png"))
+    const std::vector<std::string> paths = preview_paths(dir);
+    if (!spectrogram(lanes[channels]).save(paths[0]) ||
+        !waveform_lanes(lanes, pattern_starts).save(paths[1]) || !sample_shapes().save(paths[2]))
         return "cannot write the previews into " + dir;
     return "";
 }

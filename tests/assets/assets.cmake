@@ -66,3 +66,8 @@ intro_add_test(assets_music_test
     ${CMAKE_CURRENT_LIST_DIR}/music_song_test.cpp)
 target_link_libraries(assets_music_test PRIVATE intro_make_module intro_assets)
 target_compile_definitions(assets_music_test PRIVATE INTRO_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
+
+# Outputs that are the generators' sources or each other, and writes that fail.
+add_test(NAME asset_generator_outputs
+    COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/outputs.sh $<TARGET_FILE:make-font>
+            $<TARGET_FILE:make-logo> $<TARGET_FILE:make-module> ${PROJECT_SOURCE_DIR}/assets)

@@ -1,4 +1,5 @@
-# The sound stream against a sound server the test starts, and without any.
+# The sound stream against a sound server the test starts, without any, and against one
+# that never answers.
 if(NOT TARGET intro_audio)
     return()
 endif()
@@ -7,3 +8,5 @@ target_link_libraries(audio_sound_stream_test PRIVATE intro_audio intro_release)
 intro_add_test(audio_no_sound_server_test LABEL threads
                ${CMAKE_CURRENT_LIST_DIR}/no_sound_server_test.cpp)
 target_link_libraries(audio_no_sound_server_test PRIVATE intro_audio)
+intro_add_test(audio_silent_server_test LABEL threads ${CMAKE_CURRENT_LIST_DIR}/silent_server_test.cpp)
+target_link_libraries(audio_silent_server_test PRIVATE intro_audio)

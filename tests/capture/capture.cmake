@@ -36,3 +36,7 @@ add_test(NAME capture_readme_picture
          COMMAND bash ${capture_tests}/readme_picture.sh ${capture} ${check}
                  ${PROJECT_SOURCE_DIR}/docs/intro.png)
 set_tests_properties(capture_readme_picture PROPERTIES LABELS capture)
+
+# SIGKILL at random moments, a few of each video kind; scripts/capture-kills.sh tries twenty.
+add_test(NAME capture_kills COMMAND bash ${capture_tests}/kills.sh ${capture} 3 mkv mp4)
+set_tests_properties(capture_kills PROPERTIES LABELS capture PROCESSORS 3)

@@ -84,6 +84,33 @@ expect_refusal 1 "cannot write $WORK/taken.mkv: is a directory" "$WORK/taken.mkv
 (ulimit -f 64 && expect_refusal 1 "ffmpeg ended by signal .*File size limit" intro.mkv --seconds 5) ||
     exit 1
 
+# A full disk, where the test may mount a small file system of its own (as root): the still's
+# own write fails and so does ffmpeg's, and the file that was there stays as it was.
+small=$WORK/small-disk
+mkdir "$small"
+if mount -t tmpfs -o size=32k tmpfs "$small" 2>/dev/null; then
+    (
+        trap 'umount "$small"' EXIT
+        echo "the old capture" >"$small/intro.png"
+        echo "the old capture" >"$small/intro.mkv"
+        for args in "--still 1 $small/intro.png" "$small/intro.mkv --seconds 5"; do
+            # shellcheck disable=SC2086
+            capture $args
+            [ "$STATUS" = 1 ] && [ "$(wc -l <"$WORK/err")" = 1 ] ||
+                fail "full disk, $args: status $STATUS: $(cat "$WORK/err")"
+            grep -q "No space left on device" "$WORK/err" || fail "full disk, $args: said $(cat "$WORK/err")"
+            [ "$(find "$small" -mindepth 1 -printf '%f ')" = "intro.mkv intro.png " ] ||
+                [ "$(find "$small" -mindepth 1 -printf '%f ')" = "intro.png intro.mkv " ] ||
+                fail "full disk, $args: left $(find "$small" -mindepth 1 -printf '%f ')"
+            for file in "$small"/*; do
+                [ "$(cat "$file")" = "the old capture" ] || fail "full disk, $args: $file was changed"
+            done
+        done
+    ) || exit 1
+else
+    echo "no full disk tried: mounting a small file system needs root"
+fi
+
 # Encoders that fail at once or half way: their last words, or their status. The file that
 # was there before is left as it was.
 fake=$WORK/fake-bin
@@ -115,7 +142,7 @@ for signal in INT TERM HUP; do
     "$CAPTURE" intro.mkv --seconds 60 >"$WORK/out" 2>"$WORK/err" &
     pid=$!
     tries=0
-    until encoder=$(pgrep -P $pid -x ffmpeg) && [ -n "$(find . -name '.intro.mkv.*' -size +0)" ]; do
+    until encoder=$(pgrep -P $pid -x ffmpeg) && NONEMPTY=1 output_open "$out" "$encoder"; do
         tries=$((tries + 1))
         [ $tries -le 300 ] || fail "no encoder at work after 30 s"
         sleep 0.1
@@ -137,9 +164,9 @@ while read -r signal said; do
     (ulimit -c 0 && exec "$CAPTURE" --still 3000 intro.png) >"$WORK/out" 2>"$WORK/err" &
     pid=$!
     tries=0
-    until [ -n "$(find . -name '.intro.png.*')" ]; do
+    until output_open "$out" $pid; do
         tries=$((tries + 1))
-        [ $tries -le 300 ] || fail "SIG$signal: no temporary file after 30 s"
+        [ $tries -le 300 ] || fail "SIG$signal: no output open after 30 s"
         sleep 0.1
     done
     kill -"$signal" $pid

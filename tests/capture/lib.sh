@@ -23,6 +23,22 @@ expect_nothing_left() {
     [ -z "$left" ] || fail "left behind in $1: $left"
 }
 
+# output_open DIR PID...: true once one of the processes has a file open in DIR, named or
+# not (an output being written has no name); with NONEMPTY=1 only one that holds something.
+output_open() {
+    local dir fd pid
+    dir=$(realpath "$1")
+    shift
+    for pid in "$@"; do
+        for fd in /proc/"$pid"/fd/*; do
+            [[ $(readlink "$fd" 2>/dev/null) == "$dir"/* ]] || continue
+            [ -z "${NONEMPTY:-}" ] || [ "$(stat -L -c %s "$fd" 2>/dev/null || echo 0)" -gt 0 ] || continue
+            return 0
+        done
+    done
+    return 1
+}
+
 # raw_pixels PICTURE [FFMPEG OPTIONS...] OUT: the RGB bytes of a picture or video frame.
 raw_pixels() {
     local input=$1

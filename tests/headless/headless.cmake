@@ -14,6 +14,8 @@ endif()
 intro_live_program(intro-refused-module ${headless}/refused_module.cpp)
 # The intro as built, but its uncork never reaches the sound server.
 intro_live_program(intro-cork-held ${PROJECT_SOURCE_DIR}/app/main.cpp ${headless}/fault_cork_held.cpp)
+# A sound server that takes every connection and never answers.
+add_executable(intro-silent-server ${headless}/silent_server.cpp)
 # The intro as built, but telling at exit how many frames it showed.
 intro_live_program(intro-swap-count ${PROJECT_SOURCE_DIR}/app/main.cpp ${headless}/swap_count.cpp)
 target_link_libraries(intro-swap-count PRIVATE ${CMAKE_DL_LIBS})
@@ -39,20 +41,21 @@ intro_release_test(NAME intro_sound
 # labelled "realtime" run in a stage of their own, beside each other only (scripts/test.sh).
 set_tests_properties(intro_sound PROPERTIES LABELS realtime PROCESSORS 2)
 
-# The intro when the sound server is missing, refusing, killed or stopped, and when the X
-# server goes away. Those with an audio thread at work (every sound case: without a server it
+# The intro when the sound server is missing, refusing, killed, silent or stopped, and when
+# the X server goes away. Those with an audio thread at work (every sound case: without a server it
 # keeps trying to reach one) are labelled "threads", so that the ThreadSanitizer build runs
 # them too.
-foreach(case missing stale-socket auth-refused killed-corked stopped-at-start stopped-playing)
+foreach(case missing stale-socket auth-refused killed-corked never-answers stopped-at-start
+             stopped-playing)
     add_test(NAME intro_fault_sound_${case}
              COMMAND bash ${headless}/fault_sound_server.sh ${case} ${intro}
-                     $<TARGET_FILE:intro-cork-held> ${check})
+                     $<TARGET_FILE:intro-cork-held> ${check} $<TARGET_FILE:intro-silent-server>)
     set_tests_properties(intro_fault_sound_${case} PROPERTIES LABELS threads)
 endforeach()
 add_test(NAME intro_fault_x_server_crash COMMAND bash ${headless}/fault_x_server_gone.sh ${intro} KILL sound)
 add_test(NAME intro_fault_x_server_shutdown COMMAND bash ${headless}/fault_x_server_gone.sh ${intro} TERM)
 set_tests_properties(intro_fault_x_server_crash PROPERTIES LABELS threads)
-intro_tests_need(threads intro intro-cork-held intro-headless-check intro-render)
+intro_tests_need(threads intro intro-cork-held intro-silent-server intro-headless-check intro-render)
 
 # The music comes back after the sound server returns or first appears, and after the intro
 # was stopped and continued, on both kinds of server. Each case compares a recording with

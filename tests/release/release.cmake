@@ -6,7 +6,7 @@ set(release_tests ${CMAKE_CURRENT_LIST_DIR})
 intro_add_test(release_constants_test LABEL release ${release_tests}/release_constants_test.cpp)
 target_link_libraries(release_constants_test PRIVATE intro_release)
 target_compile_definitions(release_constants_test PRIVATE RELEASE_FILE="${INTRO_RELEASE_FILE}"
-    MAKE_LOGO_PATH="$<TARGET_FILE:make-logo>")
+    MAKE_LOGO_PATH="$<TARGET_FILE:make-logo>" SOURCE_DIR="${PROJECT_SOURCE_DIR}")
 add_dependencies(release_constants_test make-logo)
 
 add_library(intro_release_fixture STATIC ${release_tests}/release_fixture.cpp)

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <map>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -134,4 +135,24 @@ TEST(BuiltRelease, BuildsInTheMusicAndLogoTheReleaseNames)
     }
     EXPECT_EQ(std::basic_string<uint8_t>(RELEASE_LOGO, RELEASE_LOGO_SIZE), file_bytes(logo_bmp))
         << logo;
+}
+
+// The words that ship with every release, the manual page, the package's description and the
+// README, hold for any release: the music's channels and the page's size are the release's,
+// so they say neither.
+TEST(ReleaseWords, NameNoChannelCountOrSizeThatOnlyOneReleaseHas)
+{
+    const std::regex channels(R"(\b(one|two|three|four|five|six|seven|eight|[0-9]+)[- ]channel)",
+                              std::regex::icase);
+    const std::regex size(R"(about [0-9]+ ?[KM]i?B)");
+    for (const char* file : {"man/intro.6x", "packaging/control.in", "README.md"}) {
+        SCOPED_TRACE(file);
+        std::ifstream in(std::string(SOURCE_DIR) + "/" + file);
+        ASSERT_TRUE(in.good());
+        std::string line;
+        for (int number = 1; std::getline(in, line); number++) {
+            EXPECT_FALSE(std::regex_search(line, channels)) << number << ": " << line;
+            EXPECT_FALSE(std::regex_search(line, size)) << number << ": " << line;
+        }
+    }
 }

@@ -204,11 +204,13 @@ TEST_F(MakeRelease, RefusesEachBrokenReleaseAtItsMistake)
          "the font leaves the cell of \"│\" \\(U\\+2502, 0xB3 in code page 850\\) empty", 1,
          OTHER_SONG, OTHER_LOGO},
         {"a control character", "|See you at", "|See\tyou at", "\t", 0,
-         "the font cannot draw a tab \\(U\\+0009\\)", 1, OTHER_SONG, OTHER_LOGO},
+         "the font cannot draw a tab \\(U\\+0009\\): use spaces$", 1, OTHER_SONG, OTHER_LOGO},
         {"bytes that are not UTF-8", "  Ædel",
          "  \xC6"
          "del",
-         "\xC6", 0, "not UTF-8: the byte 0xC6 starts no character", 1, OTHER_SONG, OTHER_LOGO},
+         "\xC6", 0,
+         "the file is not UTF-8: the byte 0xC6 starts no character; save the file as UTF-8$", 1,
+         OTHER_SONG, OTHER_LOGO},
         {"a line past the picture's right edge", "Zörk,\n", "Zörk, Fernhollow, Ulvo,\n", "Ulvo,", 3,
          "the line runs 32 pixels past the picture's right edge: the page is centred on its "
          "widest line, so take at least 4 characters off it",
@@ -226,7 +228,8 @@ TEST_F(MakeRelease, RefusesEachBrokenReleaseAtItsMistake)
          "|Code.Ulmo Fennwick\n|Music.Fenn Ulvo Kar", "|Code.", 16,
          "the label and the value with one dot between them take 18 characters, more than the "
          "table's width of 15 \\(the length of its first line\\): shorten them by 3, or make "
-         "the first line 19 characters long, which every line of the table fits",
+         "the first line 19 characters long without trailing spaces, which every line of the "
+         "table fits",
          2, OTHER_SONG, OTHER_LOGO},
         {"a scroll message of two lines", "goodbye * ", "goodbye *\n|", "|Grüße an alle", 0,
          "the scroll message is one line, and this is a second one", 1, OTHER_SONG, OTHER_LOGO},
@@ -360,6 +363,21 @@ TEST_F(MakeRelease, WarnsOfAPageWholeForAMomentButBuildsIt)
     EXPECT_TRUE(constants_written());
 }
 
+// Trailing spaces draw nothing, yet the page is centred on its widest line with them.
+TEST_F(MakeRelease, WarnsOfTrailingSpacesThatMoveAPageButBuildsIt)
+{
+    const std::string text = replaced(OTHER_RELEASE, "|See you at", "|See you at      ");
+    ToolRun run = make(text, release_song(OTHER_SONG_ROWS), other_logo());
+    EXPECT_EQ(run.status, 0);
+    EXPECT_TRUE(has_line(run.err, "^" + escaped(path("release.txt")) + ":" +
+                                      place_of(text, "|See you at", 11) +
+                                      ": warning: the line's 6 trailing spaces make it the page's "
+                                      "widest, and the page is centred on its widest line: they "
+                                      "move the whole page 48 pixels left"))
+        << run.err;
+    EXPECT_TRUE(constants_written());
+}
+
 TEST_F(MakeRelease, BeginsEachPageWhereItsHeadingSays)
 {
     const std::string text = replaced(OTHER_RELEASE, "page credits", "page credits at 5");
@@ -393,7 +411,10 @@ TEST_F(MakeRelease, AcceptsAFileThatStartsWithAByteOrderMark)
 
 TEST_F(MakeRelease, ListsAFewDozenMistakesAndCountsTheRest)
 {
-    std::string text = replaced(OTHER_RELEASE, "|See you at", "|" + std::string(1000, '\xFF'));
+    std::string euros;
+    for (int i = 0; i < 1000; i++)
+        euros += "€";
+    std::string text = replaced(OTHER_RELEASE, "|See you at", "|" + euros);
     ToolRun run = make(text, release_song(OTHER_SONG_ROWS), other_logo());
     EXPECT_EQ(run.status, 1);
     std::istringstream lines(run.err);
@@ -401,9 +422,10 @@ TEST_F(MakeRelease, ListsAFewDozenMistakesAndCountsTheRest)
     for (std::string line; std::getline(lines, line);)
         said.push_back(line);
     ASSERT_EQ(said.size(), 42u) << run.err.substr(0, 2000);
-    EXPECT_EQ(said[40], path("release.txt") + ": and 960 more");
+    // The line of them is also too wide for the picture and too long to type out in time.
+    EXPECT_EQ(said[40], path("release.txt") + ": and 962 more");
     EXPECT_EQ(said[41],
-              "make-release: " + path("release.txt") + " refused (1000 mistakes); nothing written");
+              "make-release: " + path("release.txt") + " refused (1002 mistakes); nothing written");
 }
 
 // Whatever the outputs name, make-release harms none of its inputs and no device: it refuses
@@ -542,4 +564,319 @@ TEST_F(MakeRelease, RefusesALogoThatIsBlackAllOver)
                                       "show no logo$"))
         << run.err;
     EXPECT_FALSE(constants_written());
+}
+
+namespace {
+
+std::vector<std::string> split_lines(const std::string& text)
+{
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    return lines;
+}
+
+std::string joined_lines(const std::vector<std::string>& lines)
+{
+    std::string text;
+    for (const std::string& line : lines)
+        text += line + "\n";
+    return text;
+}
+
+// A mistake as make-release prints it: the line it names (from 1) and what it says.
+struct Said {
+    size_t line;
+    std::string message;
+};
+
+std::vector<Said> mistakes_said(const std::string& err, const std::string& file)
+{
+    std::vector<Said> said;
+    const std::regex form("^" + escaped(file) + ":([0-9]+):[0-9]+: (.*)$");
+    for (const std::string& line : split_lines(err)) {
+        std::smatch match;
+        if (std::regex_match(line, match, form) && match[2].str().rfind("warning: ", 0) != 0)
+            said.push_back({std::stoul(match[1].str()), match[2].str()});
+    }
+    return said;
+}
+
+size_t number_after(const std::string& message, const std::string& before)
+{
+    std::smatch match;
+    EXPECT_TRUE(std::regex_search(message, match, std::regex(before + "([0-9]+)"))) << message;
+    return match.empty() ? 0 : std::stoul(match[1].str());
+}
+
+// The text lines of the page or message that line `at` (from 0) stands in: from..to.
+std::pair<size_t, size_t> block_around(const std::vector<std::string>& lines, size_t at)
+{
+    size_t from = at, to = at;
+    while (from > 0 && lines[from - 1].rfind('|', 0) == 0)
+        from--;
+    while (to + 1 < lines.size() && lines[to + 1].rfind('|', 0) == 0)
+        to++;
+    return {from, to};
+}
+
+// A table line's dot leader made `change` dots longer (or shorter).
+void change_dots(std::string& line, long change)
+{
+    size_t dots = line.find('.');
+    if (change > 0) line.insert(dots, static_cast<size_t>(change), '.');
+    if (change < 0) line.erase(dots, static_cast<size_t>(-change));
+}
+
+size_t drawn_length(const std::string& line)
+{
+    size_t last = line.find_last_not_of(' ');
+    return last == std::string::npos ? 0 : last + 1;
+}
+
+// Takes the fix a mistake's message proposes, as it says, into the release's lines; of a page
+// too long to type out, its shorter text or, `by_position`, the later position of the next.
+void take_fix(std::vector<std::string>& lines, const Said& said, bool by_position)
+{
+    const size_t at = said.line - 1;
+    std::string& line = lines[at];
+    const std::string& message = said.message;
+    if (message.find("more dot") != std::string::npos) {
+        change_dots(line, static_cast<long>(number_after(message, "the dot leader needs ")));
+    } else if (message.find("fewer") != std::string::npos &&
+               message.find("dot leader") != std::string::npos) {
+        change_dots(line, -static_cast<long>(number_after(message, "the dot leader needs ")));
+    } else if (message.find("or make the first line") != std::string::npos) {
+        const size_t width = number_after(message, "or make the first line ");
+        auto [from, to] = block_around(lines, at);
+        lines[from].resize(drawn_length(lines[from]));
+        lines[from].append(width + 1 - std::min(width + 1, lines[from].size()), '-');
+        for (size_t j = from + 1; j <= to; j++)
+            change_dots(lines[j],
+                        static_cast<long>(width + 1) - static_cast<long>(drawn_length(lines[j])));
+    } else if (message.find("so take at least") != std::string::npos) {
+        const size_t cut = number_after(message, "take at least ");
+        const size_t end = drawn_length(line);
+        line.erase(end - cut, cut);
+    } else if (message.find("the page is too tall") != std::string::npos) {
+        // The page's last lines taken off.
+        const size_t over = number_after(message, "its ") - number_after(message, "which holds ");
+        const size_t end = block_around(lines, at).second + 1;
+        lines.erase(lines.begin() + static_cast<long>(end - over),
+                    lines.begin() + static_cast<long>(end));
+    } else if (message.find("join it to the line before") != std::string::npos) {
+        lines[at - 1] += line.substr(1);
+        lines.erase(lines.begin() + static_cast<long>(at));
+    } else if (message.find("use spaces") != std::string::npos) {
+        std::replace(line.begin(), line.end(), '\t', ' ');
+    } else if (message.find("off it, from this one on") != std::string::npos) {
+        line.resize(line.size() - number_after(message, "take "));
+    } else if (message.find("would show it") != std::string::npos) {
+        line += " at " + std::to_string(number_after(message, "\"page closing at "));
+    } else if (by_position && message.find("would give it the time") != std::string::npos) {
+        std::smatch named;
+        ASSERT_TRUE(
+            std::regex_search(message, named, std::regex("\"page ([a-z-]+) at ([0-9]+)\"")));
+        const std::string heading = "page " + named[1].str();
+        for (std::string& other : lines)
+            if (other == heading) other += " at " + named[2].str();
+    } else if (message.find("would type out with at most") != std::string::npos) {
+        // The page's text cut to that many characters, line ends counted.
+        size_t keep = number_after(message, "at most ");
+        size_t heading = at + 1;
+        auto [from, to] = block_around(lines, heading);
+        std::string text;
+        for (size_t j = from; j <= to; j++)
+            text += (j > from ? "\n" : "") + lines[j].substr(1);
+        text.resize(keep);
+        std::vector<std::string> page;
+        for (const std::string& kept : split_lines(text))
+            page.push_back("|" + kept);
+        if (!text.empty() && text.back() == '\n') page.push_back("|");
+        lines.erase(lines.begin() + static_cast<long>(from),
+                    lines.begin() + static_cast<long>(to + 1));
+        lines.insert(lines.begin() + static_cast<long>(from), page.begin(), page.end());
+    } else {
+        ADD_FAILURE() << "no fix to take in: " << message;
+    }
+}
+
+} // namespace
+
+// Every fix the checker proposes, taken as its message says, makes a release it accepts: the
+// mistakes are mended from the last line up, and the release is checked again.
+TEST_F(MakeRelease, AcceptsEveryFixItsMessagesPropose)
+{
+    struct Case {
+        const char* name;
+        const char* from;
+        std::string to;
+        SongKind song;
+        Bytes song_bytes;         // instead of the kind, when not empty
+        bool by_position = false; // a page too long to type out: the next one begins later
+        bool trimmed = false;     // and the warning's fix taken too: trailing spaces off
+    };
+    const std::string long_scroll = "|" + std::string(4095, 'x') + "yz"; // one over the limit
+    const Case cases[] = {
+        {"a short row ending in spaces", "|Code.......Ulmo", "|Code.....Ulmo  ", OTHER_SONG, {}},
+        {"a long row ending in spaces",
+         "|Code.......Ulmo",
+         "|Code.........Ulmo   ",
+         OTHER_SONG,
+         {}},
+        {"rows as long as a heading with trailing spaces",
+         "|--- CREDITS ---\n|Code.......Ulmo\n|Music......Fenn",
+         "|--- CREDITS ---  \n|Code.........Ulmo\n|Music........Fenn",
+         OTHER_SONG,
+         {}},
+        {"rows wider than their heading",
+         "|Code.......Ulmo\n|Music......Fenn",
+         "|Code.Ulmo Fennwick\n|Music.Fenn Ulvo Kar",
+         OTHER_SONG,
+         {}},
+        {"a line past the right edge", "Zörk,\n", "Zörk, Fernhollow, Ulvo,\n", OTHER_SONG, {}},
+        {"a line past the right edge ending in spaces",
+         "Zörk,\n",
+         "Zörk, Fernhollow, Ulvo,  \n",
+         OTHER_SONG,
+         {}},
+        {"a line past the right edge ending in spaces, taken off",
+         "Zörk,\n",
+         "Zörk, Fernhollow, Ulvo,  \n",
+         OTHER_SONG,
+         {},
+         false,
+         true},
+        {"a page too tall",
+         "|Disk 8!\n",
+         "|Disk 8!\n|x1\n|x2\n|x3\n|x4\n|x5\n|x6\n|x7\n|x8\n|x9\n|x10\n|x11\n|x12\n",
+         OTHER_SONG,
+         {}},
+        {"a scroll message of two lines", "goodbye * ", "goodbye *\n|", OTHER_SONG, {}},
+        {"a tab", "|See you at", "|See\tyou\tat", OTHER_SONG, {}},
+        {"a scroll message too long",
+         "|Tessel Crew waves goodbye * Grüße an alle * See you.",
+         long_scroll,
+         OTHER_SONG,
+         {}},
+        {"a page too long to type out", "", "", SHORT_PRESENTS, {}},
+        {"a page too long to type out, the next one later", "", "", OTHER_SONG,
+         release_song({16, 56, 16, 8, 64, 64, 40, 32, 56, 16}), true},
+        {"music that restarts past the presents page", "", "", OTHER_SONG,
+         release_song(OTHER_SONG_ROWS, 3)},
+        {"music that restarts at the greetings page", "", "", OTHER_SONG,
+         release_song({16, 56, 48, 24, 64, 24, 40, 32, 56, 64}, 8)},
+        {"music that repeats its last position", "", "", OTHER_SONG,
+         release_song({16, 56, 48, 24, 64, 24, 40, 32, 56, 64}, 9)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string text = *c.from != 0 ? replaced(OTHER_RELEASE, c.from, c.to) : OTHER_RELEASE;
+        const Bytes song = c.song_bytes.empty() ? song_of(c.song) : c.song_bytes;
+        ToolRun run = make(text, song, other_logo());
+        ASSERT_EQ(run.status, 1) << run.err;
+        EXPECT_TRUE(!c.by_position || has_line(run.err, "would give it the time$")) << run.err;
+        std::vector<Said> said = mistakes_said(run.err, path("release.txt"));
+        ASSERT_FALSE(said.empty()) << run.err;
+        std::vector<std::string> lines = split_lines(text);
+        std::stable_sort(said.begin(), said.end(),
+                         [](const Said& a, const Said& b) { return a.line > b.line; });
+        // Of two proposals for one page's length (its two passes), the shorter holds for both.
+        std::vector<Said> fixes;
+        for (const Said& mistake : said) {
+            const bool length = mistake.message.find("at most") != std::string::npos;
+            if (length && !fixes.empty() && fixes.back().line == mistake.line) {
+                if (number_after(mistake.message, "at most ") <
+                    number_after(fixes.back().message, "at most "))
+                    fixes.back() = mistake;
+                continue;
+            }
+            fixes.push_back(mistake);
+        }
+        for (const Said& mistake : fixes)
+            take_fix(lines, mistake, c.by_position);
+        for (std::string& line : lines)
+            if (c.trimmed && line.rfind('|', 0) == 0)
+                line.resize(std::max<size_t>(1, drawn_length(line)));
+        ToolRun again = make(joined_lines(lines), song, other_logo());
+        EXPECT_EQ(again.status, 0) << run.err << "mended:\n" << joined_lines(lines) << again.err;
+    }
+}
+
+// A mistake that stands in many places (a file in another encoding, a line of binary garbage)
+// is one mistake saying what to do, and what cannot be checked says why in plain words.
+TEST_F(MakeRelease, SaysInOneMistakeWhatIsWrongAndWhatToDo)
+{
+    struct Case {
+        const char* name;
+        std::string text;
+        std::string mark; // the mistake stands `offset` characters after it
+        size_t offset;
+        const char* message; // a regular expression
+        int mistakes;
+        Bytes song;
+    };
+    std::string latin1 = replaced(OTHER_RELEASE, "–", "-");
+    for (auto [from, to] : {std::pair{"ü", "\xFC"}, {"ß", "\xDF"}, {"ö", "\xF6"}, {"Æ", "\xC6"}})
+        while (latin1.find(from) != std::string::npos)
+            latin1 = replaced(latin1, from, to);
+    const std::string nul(4, '\0');
+    const std::string scroll = "|Tessel Crew waves goodbye * Grüße an alle * See you.";
+    const Bytes song = release_song(OTHER_SONG_ROWS);
+    const Case cases[] = {
+        {"a file in Latin-1", latin1, "\xFC", 0,
+         "the file is not UTF-8: the byte 0xFC starts no character; save the file as UTF-8 "
+         "\\(5 more bytes of the file are no UTF-8",
+         1, song},
+        {"a line of NUL bytes in a page",
+         replaced(OTHER_RELEASE, "|\n|  Quill", nul + "\n|\n|  Quill"), nul, 0,
+         "expected title, version, music, logo, page NAME, scroll, a text line starting with "
+         "\"\\|\" or a comment starting with \"#\" \\(the line holds control characters such as "
+         "U\\+0000: is it text\\?\\)$",
+         1, song},
+        {"a text line of NUL bytes",
+         replaced(OTHER_RELEASE, "|\n|  Quill", "|" + nul + "\n|  Quill"), "|" + nul, 1,
+         "the font cannot draw a control character \\(U\\+0000\\) \\(and 3 more control "
+         "characters on this line\\)$",
+         1, song},
+        {"music that cannot be read whole",
+         replaced(OTHER_RELEASE, "music song.xm", "music /proc/self/mem"), "/proc/self/mem", 0,
+         "cannot read the music /proc/self/mem: reading it fails \\(Input/output error\\): it is "
+         "no file whose bytes can be read from start to end",
+         1, song},
+        {"music of one order position", OTHER_RELEASE, "page presents", 0,
+         "page presents is never shown: the music has 1 order position, and repeats every "
+         "3\\.84 s without reaching order position 2: begin the page at a position the music "
+         "reaches, or give it music of more positions$",
+         5, release_song({64}, 0)},
+        {"a scroll message one character too long",
+         replaced(OTHER_RELEASE, scroll, "|" + std::string(4097, 'x')), "|xxx", 1 + 4096,
+         "the scroll message is 4097 characters, more than the 4096 it may be \\(one pass of "
+         "that many takes over 18 minutes\\): take 1 character off it, from this one on$",
+         1, song},
+        {"a scroll message of the longest",
+         replaced(OTHER_RELEASE, scroll, "|" + std::string(4096, 'x')), "", 0, "", 0, song},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ToolRun run = make(c.text, c.song, other_logo());
+        if (c.mistakes == 0) {
+            EXPECT_EQ(run.status, 0) << run.err;
+            continue;
+        }
+        EXPECT_EQ(run.status, 1);
+        std::string where = escaped(path("release.txt")) + ":";
+        if (!c.mark.empty()) where += place_of(c.text, c.mark, c.offset) + ":";
+        EXPECT_TRUE(has_line(run.err, "^" + where + " " + c.message)) << run.err;
+        std::string refused = "refused (" + std::to_string(c.mistakes) + " mistake" +
+                              (c.mistakes == 1 ? "" : "s") + "); nothing written";
+        EXPECT_TRUE(has_line(run.err, "^make-release: .* " + escaped(refused) + "$")) << run.err;
+    }
+    // The timeline of the song of one position says how long it plays before it repeats.
+    make(OTHER_RELEASE, release_song({64}, 0), other_logo());
+    ToolRun run = make_with("");
+    EXPECT_TRUE(has_line(run.out, "^The music repeats every 3\\.84 s without going back to an "
+                                  "earlier order position: it has 1\\.$"))
+        << run.out;
 }

@@ -55,7 +55,7 @@ class Drawing : public testing::Test {
         ASSERT_NE(coded_font(), nullptr);
         textures.font_texture = coded_font();
         text_page = {nullptr, nullptr, 0, 0, 0.0f, 0.0f, 0.0f, 1.0f, 0.0f};
-        scroller = {nullptr, 0, 0.0f, 0.0f, 90.0f};
+        scroller = {nullptr, 0, 0.0f, 0.0f, 90.0f, false};
         frame_clock = {0.0f, 0.0f};
         set_2d_projection(WINDOW_WIDTH, WINDOW_HEIGHT);
         glColor3f(1, 1, 1);
@@ -268,6 +268,45 @@ TEST_F(Drawing, ScrollerCharactersRideTheWaveInTheCornerColours)
     for (int y = 540; y < 720; y++)
         c_drawn = c_drawn || picture.at(172 + 12, y).r == 'C';
     EXPECT_TRUE(c_drawn);
+}
+
+// A one-line message is drawn from the cells in view alone: it must draw what the walk of every
+// byte draws, which a newline at its end makes the scroller take, wherever the message stands.
+TEST_F(Drawing, ScrollerDrawsALongLineAsTheWalkOfEveryByteDoes)
+{
+    for (GlyphColour& colour : scene.glyph_colours)
+        colour = {1.0f, 1.0f, 1.0f};
+    std::string line;
+    for (int i = 0; i < 4096; i++)
+        line += i % 7 == 3 ? ' ' : static_cast<char>('!' + i % 90);
+    const std::string walked = line + "\n";
+    const float positions[] = {
+        1024.0f, 1000.5f, -13.25f, -24.0f * 2000 + 7.75f, -24.0f * 4095 - 3.5f, -24.0f * 4096};
+    for (float x : positions) {
+        SCOPED_TRACE(x);
+        Picture pictures[2];
+        for (int k = 0; k < 2; k++) {
+            scroller.scroll_text = k == 0 ? line.c_str() : walked.c_str();
+            reset_scroller();
+            scroller.scroll_x = x;
+            frame_clock = {7.3f, 0.0f};
+            clear_picture();
+            draw_scroller();
+            pictures[k] = read_picture();
+        }
+        EXPECT_TRUE(pictures[0].pixels == pictures[1].pixels);
+    }
+    // The cell in view deep in the message is the message's own.
+    scroller.scroll_text = line.c_str();
+    reset_scroller();
+    scroller.scroll_x = -24.0f * 2000 + 500.0f; // byte 2000 at x 500
+    clear_picture();
+    draw_scroller();
+    Picture picture = read_picture();
+    bool found = false;
+    for (int y = 600; y < 768; y++)
+        found = found || picture.at(512, y).r == static_cast<uint8_t>(line[2000]);
+    EXPECT_TRUE(found);
 }
 
 TEST_F(Drawing, StarsStepOncePerFrameAfterMoreThanAStepIntervalAndWrap)

@@ -165,8 +165,12 @@ TEST(SceneSchedule, ActsOnTheOrderPositionsThatNameAScene)
             for (bool scroller_running : {false, true}) {
                 const uint8_t previous = seen_before ? order : static_cast<uint8_t>(order - 1);
                 text_page.requested_page = KEPT;
-                scroller = {scroller_running ? SCROLL_MESSAGE : nullptr, 260, 300.0f, 668.16f,
-                            90.0f};
+                scroller = {scroller_running ? SCROLL_MESSAGE : nullptr,
+                            260,
+                            300.0f,
+                            668.16f,
+                            90.0f,
+                            false};
                 scene.previous_scene_order = previous;
                 scene.scene_order = order;
                 run_schedule();

@@ -58,7 +58,7 @@ class SceneRun {
         start_playback(*player_);
         scene = SceneState{};
         text_page = {nullptr, nullptr, 0, 0, 0.0f, 0.0f, 0.0f, 1.0f, 0.0f};
-        scroller = {nullptr, 0, 0.0f, 0.0f, 90.0f};
+        scroller = {nullptr, 0, 0.0f, 0.0f, 90.0f, false};
         frame_clock = {0.0f, 0.0f};
         test_stream = {true, false};
         publish_player(player_);

@@ -4,6 +4,7 @@
 // a message; main turns it into a status.
 #pragma once
 
+#include <atomic>
 #include <csignal>
 #include <cstdint>
 #include <string>
@@ -76,8 +77,12 @@ void compose_still_frame(uint64_t n, bool read);
 
 // The pixels read back: the picture just composed, top row first, every pixel enlarged to
 // scale x scale. A pixel is four bytes in memory: blue, green, red and one byte that means
-// nothing.
+// nothing. read_picture is read_pixels, which waits for the frame to be drawn and hands over
+// GL's own rows (the bottom one first), then arrange_picture, which needs no GL.
 void read_picture(uint32_t scale, std::vector<uint32_t>& picture);
+void read_pixels(std::vector<uint32_t>& bottom_up);
+void arrange_picture(const std::vector<uint32_t>& bottom_up, uint32_t scale,
+                     std::vector<uint32_t>& picture);
 
 // Audio frames of one pass of the built-in song: from its start until the order position
 // first goes back to an earlier one. Found by playing the song in a Player of its own.
@@ -103,6 +108,13 @@ std::string start_encoder(const CaptureRequest& request, const std::string& path
 std::string feed_encoder(std::vector<uint32_t>& picture, const std::vector<float>& music);
 // Writes what is queued, closes both pipes and waits for the encoder to finish the file.
 std::string finish_encoder();
+// A video of `frames` frames into the started encoder, in two stages at once: this thread
+// composes each frame, reads its pixels back and renders its music, while a second thread
+// arranges the last frame's pixels and feeds the encoder. Returns an empty string, or what
+// failed; the encoder is left to finish_encoder or stop_encoder.
+std::string capture_video_frames(const CaptureRequest& request, uint64_t frames);
+// Ends the second stage of a video, if one runs, before the encoder is stopped.
+void stop_video_stages();
 // Ends an encoder that is still running, without waiting for its file.
 void stop_encoder();
 
@@ -111,8 +123,9 @@ void stop_encoder();
 std::string write_png(int fd, const std::vector<uint32_t>& picture, uint32_t width,
                       uint32_t height);
 
-// The output appears under its name only when it is complete: it is written to a temporary
-// file beside it and renamed at the end. Returns an empty string, or why it cannot be.
+// The output appears under its name only when it is complete: until then it has no name
+// but the one temporary_output_path gives the encoder. Returns an empty string, or why it
+// cannot be.
 std::string create_temporary_output(const char* path);
 const std::string& temporary_output_path();
 int temporary_output_fd();
@@ -127,8 +140,10 @@ void remove_output_on_fault();
 extern ProgressLine capture_progress;
 
 // The signal that asked the capture to stop (SIGINT, SIGTERM, SIGHUP, SIGUSR1 and the
-// others whose default ends a program), or 0.
-extern volatile std::sig_atomic_t interrupted_by;
+// others whose default ends a program), or 0. Set by the signal handler, read by both stages
+// of a video: an atomic that takes no lock, so both are safe.
+extern std::atomic<int> interrupted_by;
+static_assert(std::atomic<int>::is_always_lock_free);
 
 // Gives the capture up: ends the progress line, stops the encoder, removes the unfinished
 // output and says why. Exits with status 1, or by `signal_number` when that is not 0.

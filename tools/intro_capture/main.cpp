@@ -15,7 +15,7 @@
 #include "player/player.h"
 #include "scene/scene.h"
 
-volatile std::sig_atomic_t interrupted_by = 0;
+std::atomic<int> interrupted_by{0};
 ProgressLine capture_progress = {"intro-capture"};
 
 namespace {
@@ -75,21 +75,11 @@ std::string capture_still(const CaptureRequest& request)
     return error.empty() ? "" : "cannot write " + std::string(request.out_path) + ": " + error;
 }
 
-// Each frame goes to the encoder with the music of its own time, up to the next frame.
 std::string capture_video(const CaptureRequest& request, uint64_t frames)
 {
     std::string error = start_encoder(request, temporary_output_path(),
                                       WINDOW_WIDTH * request.scale, WINDOW_HEIGHT * request.scale);
-    std::vector<uint32_t> picture;
-    std::vector<float> music;
-    for (uint64_t n = 0; n < frames && error.empty(); n++) {
-        compose_offline_frame(n);
-        read_picture(request.scale, picture);
-        music.clear();
-        render_music_until(music_frames_before(n + 1, request.fps), &music);
-        error = feed_encoder(picture, music);
-        show_progress(capture_progress, n + 1, frames);
-    }
+    if (error.empty()) error = capture_video_frames(request, frames);
     return error.empty() ? finish_encoder() : error;
 }
 
@@ -98,6 +88,7 @@ std::string capture_video(const CaptureRequest& request, uint64_t frames)
 void abandon_capture(const std::string& message, int signal_number)
 {
     end_progress_line(capture_progress);
+    stop_video_stages();
     stop_encoder();
     discard_output();
     std::fprintf(stderr, "intro-capture: %s\n", message.c_str());

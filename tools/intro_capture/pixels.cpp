@@ -7,13 +7,17 @@
 #include "intro_capture.h"
 #include "scene/scene.h"
 
-void read_picture(uint32_t scale, std::vector<uint32_t>& picture)
+void read_pixels(std::vector<uint32_t>& bottom_up)
 {
     // The pbuffer's own layout, which GL hands over without converting it.
-    static std::vector<uint32_t> bottom_up(WINDOW_WIDTH * WINDOW_HEIGHT);
+    bottom_up.resize(static_cast<size_t>(WINDOW_WIDTH) * WINDOW_HEIGHT);
     glPixelStorei(GL_PACK_ALIGNMENT, 4);
     glReadPixels(0, 0, WINDOW_WIDTH, WINDOW_HEIGHT, GL_BGRA, GL_UNSIGNED_BYTE, bottom_up.data());
+}
 
+void arrange_picture(const std::vector<uint32_t>& bottom_up, uint32_t scale,
+                     std::vector<uint32_t>& picture)
+{
     // GL's row 0 is the bottom one; a picture file's row 0 is the top.
     const size_t out_width = static_cast<size_t>(WINDOW_WIDTH) * scale;
     picture.resize(out_width * WINDOW_HEIGHT * scale);
@@ -26,6 +30,13 @@ void read_picture(uint32_t scale, std::vector<uint32_t>& picture)
         for (uint32_t copy = 1; copy < scale; copy++)
             out = std::copy(first, first + out_width, out);
     }
+}
+
+void read_picture(uint32_t scale, std::vector<uint32_t>& picture)
+{
+    static std::vector<uint32_t> bottom_up;
+    read_pixels(bottom_up);
+    arrange_picture(bottom_up, scale, picture);
 }
 
 void compose_still_frame(uint64_t n, bool read)

@@ -8,6 +8,7 @@
 
 #include "intro_render.h"
 #include "player/player.h"
+#include "tools/output_file/output_file.h"
 
 namespace {
 
@@ -32,6 +33,9 @@ constexpr const char* OPTIONS =
     "  --trace TSV    write one tab-separated line per tick with the player's state\n"
     "  -h, --help     print this help and exit\n"
     "  --version      print the version and exit\n"
+    "\n"
+    "Each output appears under its name only when it is whole, and never over FILE or the\n"
+    "other output.\n"
     "\n"
     "Exit status: 0 on success, 1 on a failure, 2 for bad arguments.\n";
 
@@ -145,6 +149,20 @@ int parse_arguments(int argc, char** argv, Arguments& args)
     return 0;
 }
 
+// An output must be a file of its own: never the module it renders, nor the other output.
+int check_outputs(const Arguments& args)
+{
+    std::vector<NamedOutput> outputs;
+    if (args.render.out_path) outputs.push_back({"--out", args.render.out_path});
+    if (args.render.trace_path) outputs.push_back({"--trace", args.render.trace_path});
+    std::vector<std::string> inputs;
+    if (args.file) inputs.push_back(args.file);
+    std::string clash = find_output_clash(inputs, outputs, "which it reads");
+    if (clash.empty()) return 0;
+    std::fprintf(stderr, "intro-render: %s\n", clash.c_str());
+    return 2;
+}
+
 // Standard output may be a full disk or a closed pipe: that is a failure, not a success.
 int finish_output()
 {
@@ -168,6 +186,10 @@ int main(int argc, char** argv)
     }
     Arguments args;
     if (int status = parse_arguments(argc, argv, args)) return status;
+    if (args.mode == MODE_RENDER) {
+        if (int status = check_outputs(args)) return status;
+        guard_outputs();
+    }
 
     ModuleFile file;
     if (args.file) {

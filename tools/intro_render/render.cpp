@@ -5,11 +5,13 @@
 #include <bit>
 #include <cerrno>
 #include <cstring>
+#include <unistd.h>
 
 #include "intro_render.h"
 #include "module/byte_writer.h"
 #include "module/module.h"
 #include "player/player.h"
+#include "tools/output_file/output_file.h"
 #include "tools/progress/progress.h"
 
 namespace {
@@ -42,7 +44,8 @@ std::vector<uint8_t> wav_header(uint32_t frames)
 }
 
 struct Output {
-    FILE* audio = nullptr;
+    OutputFile audio_file, trace_file;
+    FILE* audio = nullptr; // on each file's own descriptor
     FILE* trace = nullptr;
     float frames[RENDER_BLOCK_FRAMES * PLAYBACK_CHANNELS];
     std::vector<uint8_t> bytes; // the frames little-endian, on a big-endian host
@@ -125,10 +128,17 @@ std::string render_song(Player& player, const RenderRequest& request, Output& ou
     return "";
 }
 
+std::string open_failure(const char* path, const std::string& why)
+{
+    return std::string("cannot write ") + path + ": " + why;
+}
+
 std::string open_outputs(const RenderRequest& request, Output& out)
 {
     if (request.out_path) {
-        out.audio = std::fopen(request.out_path, "wb");
+        if (std::string why = open_output(out.audio_file, request.out_path); !why.empty())
+            return open_failure(request.out_path, why);
+        out.audio = fdopen(out.audio_file.fd, "wb");
         if (out.audio == nullptr) return write_error(request.out_path);
         if (request.out_is_wav) {
             std::vector<uint8_t> header = wav_header(static_cast<uint32_t>(request.frames));
@@ -137,25 +147,32 @@ std::string open_outputs(const RenderRequest& request, Output& out)
         }
     }
     if (request.trace_path) {
-        out.trace = std::fopen(request.trace_path, "w");
+        if (std::string why = open_output(out.trace_file, request.trace_path); !why.empty())
+            return open_failure(request.trace_path, why);
+        out.trace = fdopen(out.trace_file.fd, "w");
         if (out.trace == nullptr) return write_error(request.trace_path);
     }
     return "";
 }
 
-// Closes both files; a write that failed on the way shows in the error flag or at close.
+// Puts each file under its name when everything was written, else neither; a write that
+// failed on the way shows in the stream's error flag or when it is flushed.
 std::string close_outputs(const RenderRequest& request, Output& out, std::string error)
 {
-    if (out.audio) {
-        bool failed = std::ferror(out.audio) != 0;
-        if (std::fclose(out.audio) != 0) failed = true;
-        if (failed && error.empty()) error = write_error(request.out_path);
+    if (error.empty() && out.audio) {
+        if (std::string why = commit_stream(out.audio_file, out.audio); !why.empty())
+            error = open_failure(request.out_path, why);
+        out.audio = nullptr;
     }
-    if (out.trace) {
-        bool failed = std::ferror(out.trace) != 0;
-        if (std::fclose(out.trace) != 0) failed = true;
-        if (failed && error.empty()) error = write_error(request.trace_path);
+    if (error.empty() && out.trace) {
+        if (std::string why = commit_stream(out.trace_file, out.trace); !why.empty())
+            error = open_failure(request.trace_path, why);
+        out.trace = nullptr;
     }
+    if (out.audio) discard_stream(out.audio_file, out.audio);
+    if (out.trace) discard_stream(out.trace_file, out.trace);
+    discard_output(out.audio_file);
+    discard_output(out.trace_file);
     return error;
 }
 

@@ -1,26 +1,28 @@
 // The files make-release touches. It reads only regular files of a bounded size, so that a
 // FIFO, a device or a huge file is refused at once instead of blocking or filling memory, and
-// it writes only its own outputs, each whole or not at all.
+// it writes only its own outputs, each whole or not at all (through the tools' output-file
+// library).
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
 
 #include "make_release.h"
+#include "tools/output_file/output_file.h"
 
 namespace {
 
-std::string kind_of(mode_t mode)
+// A read that failed, in words: a file the system refuses to read as a whole (as some of
+// /proc) fails with EIO or EINVAL.
+std::string read_failed(int error)
 {
-    if (S_ISDIR(mode)) return "a folder";
-    if (S_ISFIFO(mode)) return "a FIFO";
-    if (S_ISCHR(mode) || S_ISBLK(mode)) return "a device";
-    if (S_ISSOCK(mode)) return "a socket";
-    return "no regular file";
+    if (error == EIO || error == EINVAL)
+        return std::string("reading it fails (") + std::strerror(error) +
+               "): it is no file whose bytes can be read from start to end (as some files of "
+               "/proc are); copy what it holds into a file and name that";
+    return std::string("reading it fails: ") + std::strerror(error);
 }
 
 } // namespace
@@ -39,7 +41,7 @@ bool read_bounded(const std::string& path, uint64_t limit, const char* largest,
     if (!ok) {
         error = std::strerror(errno);
     } else if (!S_ISREG(info.st_mode)) {
-        error = "it is " + kind_of(info.st_mode) + ", not a regular file";
+        error = "it is " + file_kind(info.st_mode) + ", not a regular file";
         ok = false;
     } else if (static_cast<uint64_t>(info.st_size) > limit) {
         error = "it is " + std::to_string(info.st_size) + " bytes, more than " + largest + " (" +
@@ -48,72 +50,40 @@ bool read_bounded(const std::string& path, uint64_t limit, const char* largest,
     }
     bytes.clear();
     if (ok) {
-        // The file may grow while it is read: never more than the limit and one byte.
+        // The file may grow while it is read: never more than the limit and one byte. A file
+        // of /proc or /sys says it holds no bytes, or fails a read, whatever it holds.
         bytes.resize(static_cast<size_t>(info.st_size));
         size_t got = 0;
         uint8_t extra = 0;
         while (ok && got < bytes.size()) {
             ssize_t n = read(fd, bytes.data() + got, bytes.size() - got);
             if (n < 0 && errno == EINTR) continue;
-            if (n < 0) error = std::strerror(errno);
+            if (n < 0) error = read_failed(errno);
             ok = n > 0;
-            if (n == 0) error = "it changed while it was read";
+            if (n == 0)
+                error = "it is " + std::to_string(got) + " bytes, fewer than the " +
+                        std::to_string(bytes.size()) +
+                        " it held when it was opened: something shortened it while it was "
+                        "read; build again once nothing writes it";
             got += n > 0 ? static_cast<size_t>(n) : 0;
         }
-        if (ok && read(fd, &extra, 1) != 0) {
-            error = "it changed while it was read";
+        ssize_t more = ok ? read(fd, &extra, 1) : 0;
+        if (more < 0) {
+            error = read_failed(errno);
+            ok = false;
+        } else if (more > 0) {
+            error = info.st_size == 0
+                        ? std::string("it is no file of fixed bytes: it says it holds none, yet "
+                                      "reading it gives some (as the files of /proc and /sys "
+                                      "do); copy what it holds into a file and name that")
+                        : "it grew past the " + std::to_string(info.st_size) +
+                              " bytes it held when it was opened: something writes it while "
+                              "it is read; build again once nothing writes it";
             ok = false;
         }
     }
     close(fd);
     return ok;
-}
-
-bool same_file(const std::string& a, const std::string& b)
-{
-    struct stat one {
-    }, other{};
-    return stat(a.c_str(), &one) == 0 && stat(b.c_str(), &other) == 0 &&
-           one.st_dev == other.st_dev && one.st_ino == other.st_ino;
-}
-
-std::string not_regular(const std::string& path)
-{
-    struct stat info {};
-    if (stat(path.c_str(), &info) != 0 || S_ISREG(info.st_mode)) return "";
-    return kind_of(info.st_mode);
-}
-
-bool write_whole(const std::string& path, const std::string& text, std::string& error)
-{
-    std::string temporary = path + ".XXXXXX";
-    int fd = mkstemp(temporary.data());
-    if (fd < 0) {
-        error = std::strerror(errno);
-        return false;
-    }
-    size_t done = 0;
-    bool written = true;
-    while (written && done < text.size()) {
-        ssize_t n = write(fd, text.data() + done, text.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        written = n > 0;
-        done += n > 0 ? static_cast<size_t>(n) : 0;
-    }
-    if (!written) error = std::strerror(errno);
-    // mkstemp makes the file for its owner alone; the constants are no secret.
-    if (written && fchmod(fd, 0644) != 0) {
-        error = std::strerror(errno);
-        written = false;
-    }
-    if (close(fd) != 0 && written) {
-        error = std::strerror(errno);
-        written = false;
-    }
-    if (written && std::rename(temporary.c_str(), path.c_str()) == 0) return true;
-    if (written) error = std::strerror(errno);
-    unlink(temporary.c_str());
-    return false;
 }
 
 bool depfile_path(const std::string& path, std::string& escaped)

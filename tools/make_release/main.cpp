@@ -12,6 +12,7 @@
 #include <cstring>
 
 #include "make_release.h"
+#include "tools/output_file/output_file.h"
 
 namespace {
 
@@ -73,49 +74,40 @@ size_t report_problems(Release& release)
 }
 
 // An output must be a file of its own: never one of the files the release is made from, nor
-// a device or a FIFO that writing would harm or block on. Inputs that are not known yet (the
-// music and the logo before the release file is read) are compared later.
-bool output_allowed(const char* option, const char* output, const std::vector<std::string>& inputs)
-{
-    if (output == nullptr) return true;
-    std::string escaped;
-    if (!depfile_path(output, escaped)) {
-        std::fprintf(stderr,
-                     "make-release: %s: the path holds a control character or ends in a "
-                     "backslash, which a dependency file cannot hold\n",
-                     option);
-        return false;
-    }
-    if (std::string kind = not_regular(output); !kind.empty()) {
-        std::fprintf(stderr, "make-release: %s %s is %s, not a regular file: nothing written\n",
-                     option, output, kind.c_str());
-        return false;
-    }
-    for (const std::string& input : inputs) {
-        if (input != output && !same_file(input, output)) continue;
-        std::fprintf(stderr, "make-release: %s %s is %s, which it is made from: nothing written\n",
-                     option, output, input.c_str());
-        return false;
-    }
-    return true;
-}
-
+// the other output, nor a device or a FIFO that writing would harm or block on. Inputs that
+// are not known yet (the music and the logo before the release file is read) are compared
+// later.
 bool outputs_allowed(const Request& request, const std::vector<std::string>& inputs)
 {
-    if (request.depfile != nullptr && (std::string(request.depfile) == request.source ||
-                                       same_file(request.depfile, request.source))) {
-        std::fprintf(stderr, "make-release: --depfile and --source name one file, %s\n",
-                     request.source);
-        return false;
-    }
     std::string escaped;
     if (request.depfile != nullptr && !depfile_path(request.release, escaped)) {
         std::fprintf(stderr, "make-release: the release file's path holds a control character "
                              "or ends in a backslash, which a dependency file cannot hold\n");
         return false;
     }
-    return output_allowed("--source", request.source, inputs) &&
-           output_allowed("--depfile", request.depfile, inputs);
+    std::vector<NamedOutput> outputs;
+    for (const NamedOutput& output :
+         {NamedOutput{"--source", request.source ? request.source : ""},
+          NamedOutput{"--depfile", request.depfile ? request.depfile : ""}}) {
+        if (output.path.empty()) continue;
+        if (!depfile_path(output.path, escaped)) {
+            std::fprintf(stderr,
+                         "make-release: %s: the path holds a control character or ends in a "
+                         "backslash, which a dependency file cannot hold\n",
+                         output.option);
+            return false;
+        }
+        if (std::string kind = not_regular(output.path); !kind.empty()) {
+            std::fprintf(stderr, "make-release: %s %s is %s, not a regular file: nothing written\n",
+                         output.option, output.path.c_str(), kind.c_str());
+            return false;
+        }
+        outputs.push_back(output);
+    }
+    std::string clash = find_output_clash(inputs, outputs, "which it is made from");
+    if (clash.empty()) return true;
+    std::fprintf(stderr, "make-release: %s\n", clash.c_str());
+    return false;
 }
 
 // Make's and Ninja's form: the constants depend on the release file, the music and the logo.
@@ -135,8 +127,8 @@ std::string depfile_text(const Request& request, const Release& release)
 
 bool write_output(const char* path, const std::string& text)
 {
-    std::string error;
-    if (write_whole(path, text, error)) return true;
+    std::string error = write_whole_file(path, text.data(), text.size());
+    if (error.empty()) return true;
     std::fprintf(stderr, "make-release: cannot write %s: %s\n", path, error.c_str());
     return false;
 }
@@ -155,6 +147,7 @@ int main(int argc, char** argv)
         return 2;
     }
     if (!outputs_allowed(request, {request.release})) return 2;
+    guard_outputs();
 
     // Read the file and apply the rules of its texts.
     Release release;
@@ -177,7 +170,7 @@ int main(int argc, char** argv)
     // The timeline, judged apart from making and printing it.
     Timeline timeline;
     if (music_read && make_timeline(release, module, timeline)) {
-        std::vector<Verdict> verdicts = judge_timeline(release, timeline);
+        std::vector<Verdict> verdicts = judge_timeline(release, module, timeline);
         if (request.source == nullptr) print_timeline(release, module, timeline, verdicts);
     }
     std::fflush(stdout);

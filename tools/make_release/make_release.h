@@ -56,6 +56,10 @@ struct Release {
     SceneSchedule schedule = DEFAULT_SCHEDULE; // the pages' own positions, once read
     std::vector<Problem> problems;
     size_t unkept_mistakes = 0; // beyond the problems kept, which are enough to act on
+    // Bytes that are no UTF-8: the first is a problem (its index in problems), the rest are
+    // counted in its message.
+    size_t bytes_not_utf8 = 0;
+    size_t first_not_utf8 = 0;
 };
 
 // The files a release reads, and their limits: nothing larger can be a module the loader
@@ -85,6 +89,12 @@ void check_schedule(Release& release);
 // A page shown for over a minute is worth a warning: the next page may begin earlier.
 void warn_long_showing(Release& release, const Timeline& timeline, size_t index);
 
+// The longest scroll message, in characters. One pass of it from the right edge takes
+// (24 * 4096 + 1024) / 90 s, over 18 minutes, longer than anyone watches; and the scroller's x,
+// a float, stays below 2^17 in size, where it is exact to 1/128 of a pixel, so the message
+// moves as smoothly at its end as at its start.
+constexpr size_t MAX_SCROLL_CHARACTERS = 4096;
+
 // The texts against the picture: widths, the page band, the dot leaders, the scroll message
 // and the title.
 void check_texts(Release& release);
@@ -97,12 +107,6 @@ std::string beside_release(const Release& release, const std::string& path);
 // the limit by `largest`.
 bool read_bounded(const std::string& path, uint64_t limit, const char* largest,
                   std::vector<uint8_t>& bytes, std::string& error);
-// Whether two paths name one file (the same device and inode); false when either is missing.
-bool same_file(const std::string& a, const std::string& b);
-// What a path names when it is there and no regular file ("a FIFO", "a device" ...), else "".
-std::string not_regular(const std::string& path);
-// Writes a file whole or not at all: a temporary file beside it, renamed over it once complete.
-bool write_whole(const std::string& path, const std::string& text, std::string& error);
 // A path as a Make or Ninja dependency file names it; false for one that it cannot hold (a
 // control character, a trailing backslash).
 bool depfile_path(const std::string& path, std::string& escaped);
@@ -124,7 +128,8 @@ bool make_timeline(Release& release, const std::vector<uint8_t>& module, Timelin
 // The timing: every page shown and typed out before the next one is asked for, and music that
 // sounds. One verdict a row of the timeline.
 enum class Verdict { GOOD, TOO_SHORT, LITTLE_TIME };
-std::vector<Verdict> judge_timeline(Release& release, const Timeline& timeline);
+std::vector<Verdict> judge_timeline(Release& release, const std::vector<uint8_t>& module,
+                                    const Timeline& timeline);
 void print_timeline(const Release& release, const std::vector<uint8_t>& module,
                     const Timeline& timeline, const std::vector<Verdict>& verdicts);
 

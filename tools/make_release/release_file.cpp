@@ -70,7 +70,7 @@ bool is_control(uint32_t code_point)
 // A control character by its usual name where it has one.
 std::string control_name(uint32_t code_point)
 {
-    if (code_point == '\t') return "a tab (U+0009)";
+    if (code_point == '\t') return "a tab (U+0009): use spaces";
     if (code_point == '\r') return "a carriage return (U+000D)";
     return "a control character (" + code_point_name(code_point) + ")";
 }
@@ -84,11 +84,16 @@ void each_character(Release& release, uint32_t line, const std::string& text, si
     for (size_t at = from; at < to; column++) {
         Decoded decoded = decode_utf8(text, at);
         if (decoded.length == 0) {
-            char byte[8];
-            std::snprintf(byte, sizeof byte, "0x%02X", static_cast<uint8_t>(text[at]));
-            add_problem(release, {line, column},
-                        std::string("not UTF-8: the byte ") + byte +
-                            " starts no character; save the file as UTF-8");
+            // A file in another encoding has such bytes at every accented letter: the first is
+            // reported, the others counted in its message.
+            if (release.bytes_not_utf8++ == 0) {
+                char byte[8];
+                std::snprintf(byte, sizeof byte, "0x%02X", static_cast<uint8_t>(text[at]));
+                release.first_not_utf8 = release.problems.size();
+                add_problem(release, {line, column},
+                            std::string("the file is not UTF-8: the byte ") + byte +
+                                " starts no character; save the file as UTF-8");
+            }
             at++;
             continue;
         }
@@ -102,13 +107,18 @@ void each_character(Release& release, uint32_t line, const std::string& text, si
 std::string font_text(Release& release, uint32_t line, const std::string& text)
 {
     std::string out;
+    size_t controls = 0, first_control = 0; // the line's control characters, the first's problem
     each_character(
         release, line, text, 1, text.size(), TEXT_COLUMN,
         [&](uint32_t code_point, uint32_t column) {
             int cell = font_cell(code_point);
             if (is_control(code_point)) {
-                add_problem(release, {line, column},
-                            "the font cannot draw " + control_name(code_point));
+                // A line of binary garbage is one mistake, not one per byte.
+                if (controls++ == 0) {
+                    first_control = release.problems.size();
+                    add_problem(release, {line, column},
+                                "the font cannot draw " + control_name(code_point));
+                }
                 cell = -1;
             } else if (cell < 0) {
                 add_problem(release, {line, column},
@@ -125,6 +135,10 @@ std::string font_text(Release& release, uint32_t line, const std::string& text)
             }
             out += cell < 0 ? '?' : static_cast<char>(static_cast<uint8_t>(cell));
         });
+    if (controls > 1 && first_control < release.problems.size())
+        release.problems[first_control].message += " (and " + std::to_string(controls - 1) +
+                                                   " more control character" +
+                                                   (controls == 2 ? "" : "s") + " on this line)";
     return out;
 }
 
@@ -399,13 +413,28 @@ bool read_release(const char* path, Release& release)
             release.scroll.heading_line = number;
             block = &release.scroll;
         } else {
+            // The lines after it still belong to the page or message it stands in.
+            std::string held;
+            for (char c : line)
+                if (static_cast<uint8_t>(c) < 0x20 && c != '\t') {
+                    char name[16];
+                    std::snprintf(name, sizeof name, "U+%04X", static_cast<uint8_t>(c));
+                    held = std::string(" (the line holds control characters such as ") + name +
+                           ": is it text?)";
+                    break;
+                }
             add_problem(
                 release, {number, 1},
                 "expected title, version, music, logo, page NAME, scroll, a text line starting "
-                "with \"|\" or a comment starting with \"#\"");
-            block = nullptr;
+                "with \"|\" or a comment starting with \"#\"" +
+                    held);
         }
     }
+    if (release.bytes_not_utf8 > 1 && release.first_not_utf8 < release.problems.size())
+        release.problems[release.first_not_utf8].message +=
+            " (" + std::to_string(release.bytes_not_utf8 - 1) +
+            " more bytes of the file are no UTF-8, as a file saved in Latin-1 or another code "
+            "page has at its accented letters)";
     check_complete(release);
     check_schedule(release);
     return true;

@@ -46,7 +46,10 @@ void check_width(Release& release, const TextBlock& page, float origin_x)
                static_cast<float>(WINDOW_WIDTH))
             first_out++;
         float over = right - static_cast<float>(WINDOW_WIDTH);
-        int characters = static_cast<int>(std::ceil(over / (0.5f * PAGE_ADVANCE)));
+        // Each character taken off moves the page's centre half a character; so would each of
+        // the line's trailing spaces taken off too, which the count covers.
+        int characters = static_cast<int>(std::ceil(over / (0.5f * PAGE_ADVANCE))) +
+                         static_cast<int>(line.size() - (last + 1));
         add_problem(release, at_character(page, j, first_out),
                     "the line runs " + whole_pixels(over) +
                         " pixels past the picture's right edge: the page is centred on its "
@@ -85,6 +88,14 @@ void check_height(Release& release, const TextBlock& page, float origin_y)
     }
 }
 
+// A line as the picture draws it: trailing spaces draw nothing, so a table's width and a
+// row's end are those of the text without them.
+std::string drawn(const std::string& line)
+{
+    size_t last = line.find_last_not_of(' ');
+    return last == std::string::npos ? "" : line.substr(0, last + 1);
+}
+
 // A table line: a label, a run of dots and a value. Where the dots begin and where the value
 // begins, or npos.
 struct TableLine {
@@ -102,26 +113,30 @@ TableLine table_line(const std::string& line)
 // The narrowest the table can be: its widest label and value with one dot between them.
 size_t narrowest_table(const TextBlock& page)
 {
-    size_t narrowest = 0;
+    size_t narrowest = drawn(page.lines[0]).size();
     for (size_t j = 1; j < page.lines.size(); j++) {
-        TableLine parts = table_line(page.lines[j]);
+        const std::string line = drawn(page.lines[j]);
+        TableLine parts = table_line(line);
         if (parts.dots == std::string::npos || parts.dots == 0 || parts.value == std::string::npos)
             continue;
-        narrowest = std::max(narrowest, page.lines[j].size() - (parts.value - parts.dots) + 1);
+        narrowest = std::max(narrowest, line.size() - (parts.value - parts.dots) + 1);
     }
     return narrowest;
 }
 
-// A table line is a label, a run of dots and a value that ends flush with the table's width,
-// which its first line (the heading) gives. Each message says how to mend the line; where
-// only a wider table mends it, the width is the one every line of the table fits in.
+// A table line is a label, a run of dots and a value whose last character is drawn flush with
+// the table's width, the drawn length of its first line (the heading). Each message says how
+// to mend the line; where only a wider table mends it, the width is the one every line of the
+// table fits in. Trailing spaces draw nothing, so they count for no width here.
 void check_table(Release& release, const TextBlock& page)
 {
     if (page.lines.empty()) return;
-    const size_t width = page.lines[0].size();
+    const size_t width = drawn(page.lines[0]).size();
     const std::string example = "Label.....Value";
+    const std::string heading_spaces =
+        width < page.lines[0].size() ? ", its trailing spaces left out" : "";
     for (size_t j = 1; j < page.lines.size(); j++) {
-        const std::string& line = page.lines[j];
+        const std::string line = drawn(page.lines[j]);
         if (line.empty()) continue;
         TableLine parts = table_line(line);
         size_t dots = parts.dots, value = parts.value;
@@ -137,9 +152,12 @@ void check_table(Release& release, const TextBlock& page)
             continue;
         }
         if (line.size() == width) continue;
-        const std::string length = "the line is " + std::to_string(line.size()) + " characters, ";
-        const std::string table =
-            " the table's width of " + std::to_string(width) + " (the length of its first line)";
+        const std::string spaces =
+            line.size() < page.lines[j].size() ? ", its trailing spaces left out" : "";
+        const std::string length =
+            "the line is " + std::to_string(line.size()) + " characters" + spaces + ", ";
+        const std::string table = " the table's width of " + std::to_string(width) +
+                                  " (the length of its first line" + heading_spaces + ")";
         size_t dot_count = value - dots;
         if (line.size() < width) {
             size_t short_by = width - line.size();
@@ -155,14 +173,47 @@ void check_table(Release& release, const TextBlock& page)
                             (over == 1 ? "" : "s") + " fewer");
         } else {
             size_t needed = line.size() - dot_count + 1;
+            const size_t wider = narrowest_table(page);
+            // A heading that wide, its newline counted, must still fit the picture.
+            const bool fits = page_origin_x({static_cast<uint32_t>(wider + 1), 0}) +
+                                  PAGE_ADVANCE * static_cast<float>(wider) <=
+                              static_cast<float>(WINDOW_WIDTH);
             add_problem(release, at_character(page, j, width),
                         "the label and the value with one dot between them take " +
                             std::to_string(needed) + " characters, more than" + table +
                             ": shorten them by " + std::to_string(needed - width) +
-                            ", or make the first line " + std::to_string(narrowest_table(page)) +
-                            " characters long, which every line of the table fits, and give "
-                            "the other lines the dots that width needs");
+                            (fits ? ", or make the first line " + std::to_string(wider) +
+                                        " characters long without trailing spaces, which every "
+                                        "line of the table fits, and give the other lines the "
+                                        "dots that width needs"
+                                  : " (no wider table fits the picture)"));
         }
+    }
+}
+
+// The page is centred on its widest line as the picture counts it, trailing spaces included:
+// spaces that make a line the widest move the whole page left, which is worth a warning.
+void warn_trailing_spaces(Release& release, const TextBlock& page, const PageMeasure& measure)
+{
+    std::string trimmed;
+    for (size_t j = 0; j < page.lines.size(); j++)
+        trimmed += (j > 0 ? "\n" : "") + drawn(page.lines[j]);
+    const PageMeasure without =
+        measure_page(trimmed.c_str(), static_cast<uint32_t>(trimmed.size()));
+    if (without.widest >= measure.widest) return;
+    for (size_t j = 0; j < page.lines.size(); j++) {
+        const size_t counted = page.lines[j].size() + (j + 1 < page.lines.size() ? 1 : 0);
+        if (counted != measure.widest || drawn(page.lines[j]).size() == page.lines[j].size())
+            continue;
+        const size_t spaces = page.lines[j].size() - drawn(page.lines[j]).size();
+        add_warning(release, at_character(page, j, drawn(page.lines[j]).size()),
+                    "the line's " + std::to_string(spaces) + " trailing space" +
+                        (spaces == 1 ? "" : "s") +
+                        " make it the page's widest, and the page is centred on its widest "
+                        "line: they move the whole page " +
+                        std::to_string(8 * (measure.widest - without.widest)) +
+                        " pixels left; take them off unless that is meant");
+        return;
     }
 }
 
@@ -177,6 +228,7 @@ void check_texts(Release& release)
         PageMeasure measure = measure_page(text.c_str(), static_cast<uint32_t>(text.size()));
         check_width(release, page, page_origin_x(measure));
         check_height(release, page, page_origin_y(measure));
+        warn_trailing_spaces(release, page, measure);
         if (scene == SCENE_RELEASE_INFO || scene == SCENE_CREDITS) check_table(release, page);
     }
     const TextBlock& scroll = release.scroll;
@@ -184,4 +236,21 @@ void check_texts(Release& release)
         add_problem(release, {scroll.line_numbers[1], 1},
                     "the scroll message is one line, and this is a second one: join it to the "
                     "line before");
+    size_t characters = 0;
+    for (size_t j = 0; j < scroll.lines.size(); j++) {
+        if (characters + scroll.lines[j].size() > MAX_SCROLL_CHARACTERS) {
+            size_t total = characters;
+            for (size_t k = j; k < scroll.lines.size(); k++)
+                total += scroll.lines[k].size();
+            add_problem(release, at_character(scroll, j, MAX_SCROLL_CHARACTERS - characters),
+                        "the scroll message is " + std::to_string(total) +
+                            " characters, more than the " + std::to_string(MAX_SCROLL_CHARACTERS) +
+                            " it may be (one pass of that many takes over 18 minutes): take " +
+                            std::to_string(total - MAX_SCROLL_CHARACTERS) + " character" +
+                            (total - MAX_SCROLL_CHARACTERS == 1 ? "" : "s") +
+                            " off it, from this one on");
+            break;
+        }
+        characters += scroll.lines[j].size();
+    }
 }

@@ -84,21 +84,6 @@ TextPageState page_long_shown(const char* other)
     return {nullptr, other, 0, 0, 0.0f, 0.0f, -1.0f, 1.0f, 0.0f};
 }
 
-// Frames from the request at video frame `from` until the page is drawn whole, when nothing
-// asks for another page: a page that was shown before fades out first. The frame numbers are
-// the timeline's own, so that the clock rounds as it does there.
-uint64_t frames_to_type_out(Scene scene, const Pages& pages, uint64_t from, uint32_t fps)
-{
-    const char other[] = "";
-    TextPageState page = page_long_shown(other);
-    page.requested_page = pages.text(scene);
-    if (scene == SCENE_OPENING) start_page(page, frame_time(from, fps));
-    uint64_t limit = uint64_t{LONGEST_PASS_SECONDS} * fps;
-    for (uint64_t n = from; n - from < limit; n++)
-        if (page_frame(page, frame_time(n, fps))) return n - from;
-    return limit;
-}
-
 void add_scene(Timeline& timeline, Scene scene, const Music& music, uint64_t frame)
 {
     TimelineScene entry{};
@@ -111,6 +96,20 @@ void add_scene(Timeline& timeline, Scene scene, const Music& music, uint64_t fra
 }
 
 } // namespace
+
+// The frame numbers are the timeline's own, so that the clock rounds as it does there.
+uint64_t page_type_out_frames(Scene scene, uint32_t length, uint64_t from, uint32_t fps)
+{
+    const char other[] = "";
+    const std::string text(length, 'x');
+    TextPageState page = page_long_shown(other);
+    page.requested_page = text.c_str();
+    if (scene == SCENE_OPENING) start_page(page, frame_time(from, fps));
+    uint64_t limit = uint64_t{LONGEST_PASS_SECONDS} * fps;
+    for (uint64_t n = from; n - from < limit; n++)
+        if (page_frame(page, frame_time(n, fps))) return n - from;
+    return limit;
+}
 
 std::string build_timeline(const uint8_t* module, size_t length,
                            const uint32_t page_lengths[SCENE_COUNT], const SceneSchedule& schedule,
@@ -178,8 +177,9 @@ std::string build_timeline(const uint8_t* module, size_t length,
     free_player(loaded.player);
 
     for (TimelineScene& entry : timeline.scenes)
-        entry.type_out_frames =
-            entry.typed_out ? entry.typed_frame - entry.first_frame
-                            : frames_to_type_out(entry.scene, pages, entry.first_frame, fps);
+        entry.type_out_frames = entry.typed_out
+                                    ? entry.typed_frame - entry.first_frame
+                                    : page_type_out_frames(entry.scene, page_lengths[entry.scene],
+                                                           entry.first_frame, fps);
     return "";
 }

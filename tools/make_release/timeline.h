@@ -46,6 +46,11 @@ struct Timeline {
     uint16_t pass_end_to[2];   // and the one it went back to
 };
 
+// Video frames from a request for `scene`'s page of `length` bytes at video frame `from` until
+// it is drawn whole, when nothing asks for another page; a page that was shown before fades
+// out first. At most LONGEST_PASS_SECONDS of frames.
+uint64_t page_type_out_frames(Scene scene, uint32_t length, uint64_t from, uint32_t fps);
+
 // Plays the module through its first two passes (and on to the next page the third asks for)
 // with pages of the given lengths in bytes, in the order of Scene, beginning where the schedule
 // says. Returns an empty string, or

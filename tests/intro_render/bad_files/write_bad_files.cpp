@@ -4,6 +4,7 @@
 #include <string>
 
 #include "bad_files.h"
+#include "tools/output_file/output_file.h"
 
 int main(int argc, char** argv)
 {
@@ -11,17 +12,16 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: write-bad-files DIR\n");
         return 2;
     }
+    guard_outputs();
     std::vector<BadFile> files = refused_and_limit_files();
     for (BadFile& file : truncated_files())
         files.push_back(std::move(file));
     for (const BadFile& file : files) {
         std::string path = std::string(argv[1]) + "/" + file.name;
-        FILE* out = std::fopen(path.c_str(), "wb");
-        bool written = out != nullptr && std::fwrite(file.bytes.data(), 1, file.bytes.size(),
-                                                     out) == file.bytes.size();
-        if (out != nullptr && std::fclose(out) != 0) written = false;
-        if (!written) {
-            std::fprintf(stderr, "write-bad-files: cannot write %s\n", path.c_str());
+        if (std::string why = write_whole_file(path, file.bytes.data(), file.bytes.size());
+            !why.empty()) {
+            std::fprintf(stderr, "write-bad-files: cannot write %s: %s\n", path.c_str(),
+                         why.c_str());
             return 1;
         }
     }
