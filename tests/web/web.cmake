@@ -42,4 +42,6 @@ set_property(TEST web_sound web_firefox APPEND PROPERTY LABELS realtime)
 # their cores: each takes four of the realtime stage's. They take longest, so they start first.
 set_tests_properties(web_sound web_firefox PROPERTIES PROCESSORS 4)
 set_tests_properties(web_firefox PROPERTIES COST 140)
+# One Firefox at a time: the second release's test waits for the first's.
+set_tests_properties(web_firefox PROPERTIES RESOURCE_LOCK firefox)
 set_tests_properties(web_sound PROPERTIES COST 80)
