@@ -8,18 +8,14 @@
 #include <cstdint>
 
 #include "module/module.h"
-#include "scene/schedule.h"
+#include "timeline/schedule.h"
 
 // UTF-8, for the window layer.
 extern const char WINDOW_TITLE[];
 
-// The texts in the font's code page: a newline ends a line.
-extern const char PAGE_WELCOME[];
-extern const char PAGE_PRESENTS[];
-extern const char PAGE_RELEASE_INFO[];
-extern const char PAGE_CREDITS[];
-extern const char PAGE_GREETINGS[];
-extern const char PAGE_CLOSING[];
+// The texts in the font's code page: a newline ends a line. Each scene's page, in the order of
+// Scene.
+extern const char* const RELEASE_PAGES[SCENE_COUNT];
 extern const char SCROLL_MESSAGE[]; // one line
 
 // The order positions at which the pages begin.

@@ -1,6 +1,6 @@
-// The scroller's cost a frame against the length of its message: the walk that finds the
-// cells in view, with the glyphs counted instead of drawn (the GL calls are stubs here), so
-// that what is measured is what the message's length can change. A message of one line, as a
+// The scroller's cost a frame against the length of its message: its step and the walk that
+// finds the cells in view, with the glyphs counted instead of drawn (the GL calls are stubs here),
+// so that what is measured is what the message's length can change. A message of one line, as a
 // release's is, costs what the cells on the screen cost, whatever its length.
 #include <GL/gl.h>
 #include <benchmark/benchmark.h>
@@ -9,8 +9,10 @@
 
 #include "scene.h"
 
-FrameClock frame_clock;
-SceneState scene;
+IntroState intro_state = fresh_intro_state();
+FrameClock& frame_clock = intro_state.clock;
+SceneState& scene = intro_state.scene;
+ScrollerState& scroller = intro_state.scroller;
 
 namespace {
 int64_t glyphs_drawn = 0;
@@ -40,12 +42,13 @@ void scroller_frame(benchmark::State& state)
         message += words;
     message.resize(static_cast<size_t>(state.range(0)));
     scroller = {message.c_str(), 0, 0.0f, 0.0f, 90.0f, false};
-    reset_scroller();
+    reset_scroller(scroller);
     glyphs_drawn = 0;
     int64_t frames = 0;
     for (auto _ : state) {
         frame_clock.delta = 1.0f / 60.0f;
         frame_clock.time += frame_clock.delta;
+        step_scroller(intro_state);
         draw_scroller();
         frames++;
     }

@@ -2,13 +2,10 @@
 // triangles, sliding in from the left and tumbling under a spotlight at the camera.
 #include <GL/gl.h>
 
-#include <cmath>
 #include <cstdlib>
 #include <cstring>
 
 #include "scene.h"
-
-ObjectState object = {nullptr, true};
 
 namespace {
 
@@ -115,29 +112,6 @@ constexpr float MESH_VERTICES[MESH_VERTEX_COUNT * MESH_VERTEX_FLOATS] = {
 };
 // clang-format on
 
-constexpr float REST_X = 1.4f; // beside the text pages, in the left half
-constexpr float SLIDE_SPEED = 1.5f;
-
-void slide(Mesh& mesh)
-{
-    if (!object.object_sliding) return;
-    // The test comes first: the frame that overshoots shows it, the next one puts it back.
-    if (mesh.translation[0] <= REST_X) {
-        mesh.translation[0] = REST_X;
-        object.object_sliding = false;
-        return;
-    }
-    mesh.translation[0] -= SLIDE_SPEED * frame_clock.delta;
-}
-
-void turn(Mesh& mesh)
-{
-    float t = frame_clock.time;
-    mesh.rotation[0] = 90.0f * std::sin(0.75f * t);
-    mesh.rotation[1] = 360.0f * std::sin(0.5f * t);
-    mesh.rotation[2] = 180.0f * std::cos(0.75f * t);
-}
-
 // A spotlight at the eye, given under the view transform alone so it stays with the camera.
 void set_up_light()
 {
@@ -181,8 +155,6 @@ void draw_object()
 {
     if (object.scene_mesh == nullptr) return;
     glPushMatrix();
-    slide(*object.scene_mesh);
-    turn(*object.scene_mesh);
     set_up_light();
     draw_mesh(*object.scene_mesh);
     glDisable(GL_COLOR_MATERIAL);

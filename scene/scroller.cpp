@@ -3,11 +3,8 @@
 #include <GL/gl.h>
 
 #include <cmath>
-#include <cstring>
 
 #include "scene.h"
-
-ScrollerState scroller = {nullptr, 0, 0.0f, 0.0f, 90.0f, false};
 
 // The colour array hands GL the four colours as twelve packed floats.
 static_assert(sizeof(GlyphColour) == 3 * sizeof(float));
@@ -42,7 +39,7 @@ void draw_lines()
             column = 0;
             continue;
         }
-        float x = scroller.scroll_x + pen_x;
+        float x = intro_state.view.scroll_x + pen_x;
         if (byte != ' ' && cell_in_view(x)) draw_cell(static_cast<uint8_t>(byte), column, x, pen_y);
         pen_x += static_cast<float>(SCROLL_ADVANCE);
     }
@@ -54,15 +51,16 @@ void draw_lines()
 void draw_line()
 {
     const int64_t length = scroller.scroll_length;
+    const float scroll_x = intro_state.view.scroll_x;
     const float advance = static_cast<float>(SCROLL_ADVANCE);
     // The first cell that can be in view, one early for the rounding; then on to the first one
     // that is.
-    double first = std::floor((-advance - static_cast<double>(scroller.scroll_x)) / advance) - 1.0;
+    double first = std::floor((-advance - static_cast<double>(scroll_x)) / advance) - 1.0;
     int64_t i = first <= 0.0                           ? 0
                 : first >= static_cast<double>(length) ? length
                                                        : static_cast<int64_t>(first);
     for (; i < length; i++) {
-        float x = scroller.scroll_x + static_cast<float>(i * SCROLL_ADVANCE);
+        float x = scroll_x + static_cast<float>(i * SCROLL_ADVANCE);
         if (x > SCROLL_START_X) break;
         if (!cell_in_view(x)) continue;
         auto byte = static_cast<uint8_t>(scroller.scroll_text[i]);
@@ -71,15 +69,6 @@ void draw_line()
 }
 
 } // namespace
-
-void reset_scroller()
-{
-    if (scroller.scroll_text == nullptr) return;
-    scroller.scroll_length = static_cast<int32_t>(std::strlen(scroller.scroll_text));
-    scroller.one_line = std::strpbrk(scroller.scroll_text, "\r\n") == nullptr;
-    scroller.scroll_x = SCROLL_START_X;
-    scroller.scroll_y = SCROLL_BASE_Y;
-}
 
 void draw_scroller()
 {
@@ -91,9 +80,6 @@ void draw_scroller()
         draw_line();
     else
         draw_lines();
-    scroller.scroll_x -= scroller.scroll_speed * frame_clock.delta;
-    if (scroller.scroll_x < static_cast<float>(-SCROLL_ADVANCE * scroller.scroll_length))
-        reset_scroller();
     glDisableClientState(GL_COLOR_ARRAY);
     glPopMatrix();
 }

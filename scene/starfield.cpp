@@ -6,19 +6,6 @@
 
 #include "scene.h"
 
-StarfieldState starfield;
-
-namespace {
-
-constexpr uint32_t STAR_DEPTH_RANGE = 1004;
-
-uint32_t star_speed(int index)
-{
-    return index % 3 == 0 ? 2 : 1;
-}
-
-} // namespace
-
 // The generator is never seeded, so every run shows the same field.
 void init_stars()
 {
@@ -35,24 +22,12 @@ void init_scene()
     object.scene_mesh = create_mesh();
 }
 
-// A star passing depth 0 wraps through the unsigned difference modulo 1004: 0 - 1 gives 875.
-void step_stars(float time)
-{
-    if (!(time - starfield.star_step_time > STEP_INTERVAL)) return;
-    for (int i = 0; i < STAR_COUNT; i++) {
-        Star& star = starfield.stars[i];
-        star.depth = static_cast<uint32_t>(star.depth - star_speed(i)) % STAR_DEPTH_RANGE;
-    }
-    starfield.star_step_time = time;
-}
-
 void draw_stars()
 {
     glPushMatrix();
     glPointSize(2);
     glDisable(GL_TEXTURE_2D);
     glBegin(GL_POINTS);
-    step_stars(frame_clock.time);
     for (const Star& star : starfield.stars) {
         float brightness = 1.0f - 0.001f * static_cast<float>(star.depth);
         glColor3f(brightness, brightness, brightness);

@@ -1,10 +1,8 @@
-// The text page: a block of centred lines typed out one position per step, faded out along
-// a cosine when another page is asked for.
+// The text page: the block of centred lines as far as the step has typed it, at the
+// brightness of its fade.
 #include <GL/gl.h>
 
 #include "scene.h"
-
-TextPageState text_page = {nullptr, nullptr, 0, 0, 0.0f, 0.0f, 0.0f, 1.0f, 0.0f};
 
 namespace {
 
@@ -24,7 +22,7 @@ void draw_typed_characters()
             pen_y += PAGE_LINE_HEIGHT;
             continue;
         }
-        if (byte != SPACE && i <= text_page.typed)
+        if (byte != SPACE && i <= intro_state.view.typed)
             draw_glyph(static_cast<uint8_t>(byte), PAGE_SCALE, text_page.origin_x + pen_x,
                        text_page.origin_y + pen_y);
         pen_x += PAGE_ADVANCE;
@@ -33,27 +31,11 @@ void draw_typed_characters()
 
 } // namespace
 
-void layout_page()
-{
-    if (text_page.requested_page == nullptr) return;
-    start_page(text_page, frame_clock.time);
-    place_page();
-}
-
-void place_page()
-{
-    PageMeasure measure = measure_page(text_page.shown_page, text_page.page_length);
-    text_page.origin_x = page_origin_x(measure);
-    text_page.origin_y = page_origin_y(measure);
-}
-
 void draw_page()
 {
     glPushMatrix();
-    if (fade_step(text_page, frame_clock.time)) layout_page();
     // At or below 0 this is black: GL clamps the colour.
     glColor3f(text_page.brightness, text_page.brightness, text_page.brightness);
     draw_typed_characters();
-    type_step(text_page, frame_clock.time);
     glPopMatrix();
 }

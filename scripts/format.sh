@@ -1,10 +1,13 @@
 #!/usr/bin/env bash
-# Checks that every C++ source of the tree and the page's JavaScript are formatted as
-# .clang-format says, naming the files that are not; with --fix, formats them in place instead.
+# Checks that every C++ source of the tree, the page's JavaScript and its tests' are formatted
+# as .clang-format says, naming the files that are not; with --fix, formats them in place
+# instead. TypeScript's declarations (*.d.ts) are left as written: this clang-format lays out
+# their unions and intersections unreadably.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 mapfile -t sources < <(find app assets audio bench module player scene stb tests tools web \
-    -name node_modules -prune -o \( -name '*.cpp' -o -name '*.h' -o -path 'web/*.js' \) -print | sort)
+    -name node_modules -prune -o \( -name '*.cpp' -o -name '*.h' -o -path 'web/*.js' -o \
+    -path 'tests/web/*.mjs' \) -print | sort)
 if [ "${1:-}" = --fix ]; then
     clang-format -i "${sources[@]}"
     exit 0

@@ -6,7 +6,7 @@
 // page renders the music on its own thread from a second Player of this module, and hands
 // the picture the order position of the music being heard in the same way.
 //
-// The page's test mode drives the same picture offline, as intro-capture does: frame n at
+// The page's test mode drives the same picture offline, on intro-capture's clock: frame n at
 // n / 60 s, with the music rendered up to that time before it is composed.
 #include <GL/gl.h>
 #include <emscripten/emscripten.h>
@@ -28,19 +28,17 @@ namespace {
 // The most frames of sound rendered at a time: the pieces the page renders when it plays the
 // music from here, and the steps of the offline music.
 constexpr uint32_t AUDIO_BLOCK_FRAMES = RENDER_BLOCK_FRAMES;
-constexpr uint32_t OFFLINE_FPS = 60;
 // The still shown until the viewer starts the intro: its first scene, the welcome page typed
 // out and the object come to rest.
-constexpr uint64_t PREVIEW_FRAMES = 3 * OFFLINE_FPS;
+constexpr uint64_t PREVIEW_FRAME = 3 * DEFAULT_FPS - 1;
 
 struct BrowserIntro {
-    bool offline;          // frames at n / 60 s, music rendered by the driver
-    bool previewing;       // composing the still shown before the start: no music
-    bool playing;          // the music plays from the first frame on
-    double start_ms;       // the start, on the page's clock
-    double frame_ms;       // the frame being composed, on the page's clock
-    uint64_t frame;        // offline: the frame being composed
-    uint64_t music_frames; // offline: audio frames rendered so far
+    bool offline;       // frames on the offline clock, music rendered by the driver
+    bool previewing;    // composing the still shown before the start: no music
+    bool playing;       // the music plays from the first frame on
+    double start_ms;    // the start, on the page's clock
+    double frame_ms;    // the frame being composed, on the page's clock
+    OfflineClock clock; // offline: the frame being composed and the music rendered so far
     float block[2 * AUDIO_BLOCK_FRAMES];
     uint8_t* pixels; // the last picture read back, RGBA, bottom row first
     Player* music;   // live: the Player the page renders when it has no audio worklet
@@ -52,21 +50,24 @@ BrowserIntro intro;
 // every start after the end go back to.
 SceneSnapshot fresh_scene;
 
-void render_music_until(uint64_t frames)
+// Frame n on the offline clock: after the music up to its time, unless the frame belongs to
+// the still shown before the start, which has none.
+void offline_frame_to(uint64_t n)
 {
-    Player& player = *active_player.load(std::memory_order_acquire);
-    while (intro.music_frames < frames) {
-        const auto count = static_cast<uint32_t>(
-            std::min<uint64_t>(frames - intro.music_frames, AUDIO_BLOCK_FRAMES));
-        render_frames(player, intro.block, count);
-        intro.music_frames += count;
-    }
+    if (intro.previewing)
+        intro.clock.frame = n;
+    else
+        offline_clock_to(intro.clock, n);
 }
 
-void compose_offline_frame(uint64_t n)
+// The frames before the last one are advanced without being drawn: only the last is shown.
+void compose_offline_frames(uint64_t from, uint64_t to)
 {
-    if (!intro.previewing) render_music_until(music_frames_before(n, OFFLINE_FPS));
-    intro.frame = n;
+    for (uint64_t n = from; n < to; n++) {
+        offline_frame_to(n);
+        advance_frame();
+    }
+    offline_frame_to(to);
     compose_frame();
 }
 
@@ -74,11 +75,10 @@ void show_preview()
 {
     intro.previewing = true;
     intro.offline = true;
-    for (uint64_t n = 0; n < PREVIEW_FRAMES; n++)
-        compose_offline_frame(n);
+    compose_offline_frames(0, PREVIEW_FRAME);
     intro.offline = false;
     intro.previewing = false;
-    intro.frame = 0;
+    intro.clock.frame = 0;
     restore_scene_state(fresh_scene);
 }
 
@@ -91,6 +91,7 @@ bool start_music()
     if (loaded.player == nullptr) return false;
     start_playback(*loaded.player);
     publish_player(loaded.player);
+    intro.clock = {loaded.player, DEFAULT_FPS, 0, 0};
     return true;
 }
 
@@ -100,7 +101,7 @@ bool start_music()
 
 float driver_time()
 {
-    if (intro.offline) return frame_time(intro.frame, OFFLINE_FPS);
+    if (intro.offline) return offline_time(intro.clock);
     return static_cast<float>(std::max(0.0, intro.frame_ms - intro.start_ms) / 1000.0);
 }
 
@@ -225,11 +226,19 @@ EMSCRIPTEN_KEEPALIVE void web_finish()
     glReadPixels(0, 0, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, pixel);
 }
 
-// Test mode: composes every frame up to frame n, as intro-capture does for a still.
+// Test mode: advances every frame up to frame n and composes frame n, as intro-capture does
+// for a still.
 EMSCRIPTEN_KEEPALIVE void web_offline_until(uint32_t n)
 {
-    for (uint64_t k = intro.frame == 0 && !scene.started ? 0 : intro.frame + 1; k <= n; k++)
-        compose_offline_frame(k);
+    const uint64_t next = scene.started ? intro.clock.frame + 1 : 0;
+    if (n >= next) compose_offline_frames(next, n);
+}
+
+// Test mode: the still at `seconds` as intro-capture --still finds it, the frame at or just
+// before that time on the offline clock.
+EMSCRIPTEN_KEEPALIVE void web_offline_at(double seconds)
+{
+    web_offline_until(static_cast<uint32_t>(frame_at(seconds, DEFAULT_FPS)));
 }
 
 // The picture just composed, RGBA, bottom row first.

@@ -1,9 +1,11 @@
+// @ts-check
 // The page's life cycle around the intro: loading it once the page has been painted, the
 // still of its first scene until a click, a tap, Space or Enter starts it, the frame callback,
 // full screen, the end, and a start again after the end. The intro itself, compiled to
 // WebAssembly, draws; the music comes through intro_sound.
 'use strict';
 
+/** @type {IntroPage} */
 const intro_page = (() => {
     const WIDTH = 1024;
     const HEIGHT = 768;
@@ -20,7 +22,10 @@ const intro_page = (() => {
     const options = intro_tests.options;
     const touch = matchMedia('(pointer: coarse)').matches || navigator.maxTouchPoints > 0;
 
-    let intro = null;       // the compiled intro, once loaded
+    // The compiled intro, once loaded: nothing calls it before.
+    /** @type {Intro} */
+    let intro = /** @type {any} */ (null);
+    /** @type {PageState} */
     let state = 'loading';  // loading, waiting, starting, running, ended, failed; test offline
     let music_asked = false;
     let enlarged = null;  // the 2D canvas that full screen's remainder is smoothed from
@@ -28,6 +33,7 @@ const intro_page = (() => {
     let controls_timer = null;
 
     // What the tests read: per-frame times and when the page got where.
+    /** @type {PageStats} */
     const stats = {
         frames: 0,
         frame_ms: [],
@@ -37,7 +43,7 @@ const intro_page = (() => {
         started_ms: null,  // the first frame after it
     };
 
-    const element = (id) => document.getElementById(id);
+    const element = (id) => /** @type {HTMLElement} */ (document.getElementById(id));
     const say = (text) => {
         element('line').textContent = text;
     };
@@ -241,7 +247,8 @@ const intro_page = (() => {
         still = document.createElement('canvas');
         still.width = WIDTH;
         still.height = HEIGHT;
-        still.getContext('2d').drawImage(element('picture'), 0, 0);
+        const picture = /** @type {HTMLCanvasElement} */ (element('picture'));
+        /** @type {CanvasRenderingContext2D} */ (still.getContext('2d')).drawImage(picture, 0, 0);
         intro_sound.make_ready();
         state = 'waiting';
         stats.loaded_ms = performance.now();

@@ -1,3 +1,4 @@
+// @ts-check
 // The intro's music through Web Audio, on one of two paths: in an audio worklet from the
 // music's own WebAssembly module, or, where a page has no audio worklet (one served over plain
 // HTTP from elsewhere than this machine is no secure context) or its browser no WebAssembly
@@ -18,7 +19,7 @@ const intro_sound = (() => {
     // What the tests read: the sound's cost, its late or missing blocks, and when the
     // picture was handed each new order position, in seconds of the music heard; cleared
     // for each start.
-    const stats = {};
+    const stats = /** @type {SoundStats} */ ({});
     function clear_stats() {
         Object.assign(stats, {
             audio_ms: 0,
@@ -54,6 +55,7 @@ const intro_sound = (() => {
     }
 
     // Hands the picture the order position of the music heard at `now`.
+    /** @param {Intro} intro @param {number} now */
     function show_heard_position(intro, now) {
         if (music_start === null || audio === null) return;
         const heard = heard_time(now) - music_start;
@@ -75,8 +77,12 @@ const intro_sound = (() => {
 
     // The worklet's path; resolves once its Player is loaded, or throws when this browser or
     // page cannot have it.
+    /**
+     * @param {Intro} intro @param {Uint8Array<ArrayBuffer>} wasm @param {number} record_seconds
+     */
     async function worklet_path(intro, wasm, record_seconds) {
-        const source = document.getElementById('sound-processor').textContent;
+        const source =
+            /** @type {HTMLElement} */ (document.getElementById('sound-processor')).textContent;
         // From a page opened from disk a blob: address has no origin to load from; a data:
         // address loads everywhere the worklet does.
         const data = 'data:text/javascript;base64,' + btoa(unescape(encodeURIComponent(source)));
@@ -94,18 +100,18 @@ const intro_sound = (() => {
             numberOfInputs: 0,
             numberOfOutputs: 1,
             outputChannelCount: [2],
-            processorOptions: {
+            processorOptions: /** @satisfies {SoundProcessorOptions} */ ({
                 wasm,
                 record_floats: 2 * Math.round(record_seconds * RATE),
                 late_ms: 1000 * (audio.baseLatency || 0.01),
-            },
+            }),
         });
         let stats_asked = [];  // the calls waiting for the worklet's measurements
-        await new Promise((resolve, reject) => {
+        await /** @type {Promise<void>} */ (new Promise((resolve, reject) => {
             // A worklet that never answers leaves the intro silent rather than unstarted.
             setTimeout(() => reject(new Error('the audio worklet does not answer')), 10000);
             node.port.onmessage = (event) => {
-                const message = event.data;
+                const message = /** @type {WorkletMessage} */ (event.data);
                 if (message.ready === true)
                     resolve();
                 else if (message.ready === false)
@@ -123,7 +129,7 @@ const intro_sound = (() => {
                     recorded = recording.length;
                 }
             };
-        });
+        }));
         node.connect(audio.destination);
         stats.audio_path = 'worklet';
         return {
@@ -140,6 +146,7 @@ const intro_sound = (() => {
     // The page's own path: the music is rendered ahead on this thread and queued in buffers
     // that play back to back from the moment it starts. The order position is taken after
     // every piece, said to change halfway through it: at most 3 ms from where it does.
+    /** @param {Intro} intro @param {number} record_seconds */
     function main_thread_path(intro, record_seconds) {
         if (intro._web_load_music() !== 0) throw new Error('the music cannot be loaded');
         const BLOCK = 2048;     // frames a buffer
@@ -224,6 +231,7 @@ const intro_sound = (() => {
     // sound: the context and the path the music takes. Resolves to false when the page gets
     // no sound: the intro then stays on its first scene, as the desktop intro does without a
     // sound server.
+    /** @param {Intro} intro @param {{record_seconds?: number, main_thread?: boolean}} [options] */
     async function prepare(intro, {record_seconds = 0, main_thread = false} = {}) {
         changes = [];
         music_start = null;
@@ -241,7 +249,9 @@ const intro_sound = (() => {
         audio.resume().catch(() => {});
         try {
             if (audio.audioWorklet && !main_thread && ready.vectors)
-                path = await worklet_path(intro, ready.wasm, record_seconds);
+                // make_ready has made the module.
+                path = await worklet_path(
+                    intro, /** @type {Uint8Array<ArrayBuffer>} */ (ready.wasm), record_seconds);
             else
                 path = main_thread_path(intro, record_seconds);
             return true;
@@ -254,6 +264,7 @@ const intro_sound = (() => {
     // What needs no context, made before the viewer starts the intro: the worklet's module,
     // and whether this browser has the WebAssembly vectors it uses (a browser without them
     // plays the music on the page's thread, whose module goes without).
+    /** @type {{wasm: Uint8Array<ArrayBuffer> | null, vectors: boolean}} */
     const ready = {wasm: null, vectors: false};
 
     function make_ready() {

@@ -1,3 +1,4 @@
+// @ts-check
 // What the page offers its tests: with ?test in its address it composes frames offline as
 // intro-capture does (intro_page.still), with ?record=S its sound keeps the first S seconds it
 // plays (intro_page.recording_part), and ?main-thread-sound takes the sound's path without an
@@ -26,6 +27,7 @@ const intro_tests = (() => {
 
     // The picture at `seconds` as intro-capture --still draws it, RGBA with the top row first,
     // as base64. Times must not go back within one page.
+    /** @param {Intro} intro @param {number} seconds */
     function still(intro, seconds) {
         const last = Math.floor(seconds * 60 + 1e-6);
         intro._web_offline_until(last);

@@ -1,3 +1,4 @@
+// @ts-check
 // The audio worklet's processor, run on the browser's audio thread from its own source text,
 // which the page holds: it instantiates the music's WebAssembly module and renders the song
 // with its Player, silent until the page says 'play'. It posts the context time of the
@@ -12,9 +13,11 @@ const clock = () => (globalThis.performance ? performance.now() : Date.now());
 // them: at most 11 ms from where it does.
 const AHEAD_FRAMES = 1024;
 class IntroSound extends AudioWorkletProcessor {
+    /** @param {{processorOptions: SoundProcessorOptions}} options */
     constructor(options) {
         super();
         const settings = options.processorOptions;
+        /** @type {AudioEngine | null} */
         this.engine = null;
         this.playing = false;
         this.position = -1;
@@ -42,7 +45,7 @@ class IntroSound extends AudioWorkletProcessor {
         };
         WebAssembly.instantiate(settings.wasm, {})
             .then(({instance}) => {
-                const engine = instance.exports;
+                const engine = /** @type {AudioEngine} */ (instance.exports);
                 engine._initialize();
                 if (engine.audio_start_up() !== 0) throw new Error('no module');
                 this.engine = engine;
@@ -51,6 +54,7 @@ class IntroSound extends AudioWorkletProcessor {
             .catch(() => this.port.postMessage({ready: false}));
     }
 
+    /** @param {Float32Array[][]} inputs @param {Float32Array[][]} outputs */
     process(inputs, outputs) {
         if (this.engine === null || !this.playing) return true;  // silence
         const left = outputs[0][0];

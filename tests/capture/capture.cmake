@@ -13,6 +13,11 @@ add_executable(intro-capture-no-font ${PROJECT_SOURCE_DIR}/tools/intro_capture/m
                ${capture_tests}/no_font.cpp)
 target_link_libraries(intro-capture-no-font PRIVATE intro_capture_parts intro_release)
 
+# A still stepped to its frame against one drawn frame by frame, in the capture's own context.
+intro_add_test(capture_advance_test LABEL capture ${capture_tests}/advance_test.cpp)
+target_include_directories(capture_advance_test PRIVATE ${PROJECT_SOURCE_DIR}/tools/intro_capture)
+target_link_libraries(capture_advance_test PRIVATE intro_capture_parts intro_release)
+
 intro_release_test(NAME capture_lossless
          COMMAND bash ${capture_tests}/lossless.sh ${capture} $<TARGET_FILE:intro-render> ${check})
 # ffmpeg encodes with threads of its own.

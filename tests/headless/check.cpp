@@ -21,7 +21,7 @@
 
 #include "assets/release.h"
 #include "scene/scene.h"
-#include "tools/make_release/timeline.h"
+#include "timeline/timeline.h"
 
 namespace {
 
@@ -84,8 +84,9 @@ struct PageCase {
 
 // The pages by the names the scripts give them, in the order of the scenes.
 const PageCase PAGES[SCENE_COUNT] = {
-    {"welcome", PAGE_WELCOME}, {"presents", PAGE_PRESENTS},   {"release", PAGE_RELEASE_INFO},
-    {"credits", PAGE_CREDITS}, {"greetings", PAGE_GREETINGS}, {"closing", PAGE_CLOSING},
+    {"welcome", RELEASE_PAGES[SCENE_OPENING]},      {"presents", RELEASE_PAGES[SCENE_PRESENTS]},
+    {"release", RELEASE_PAGES[SCENE_RELEASE_INFO]}, {"credits", RELEASE_PAGES[SCENE_CREDITS]},
+    {"greetings", RELEASE_PAGES[SCENE_GREETINGS]},  {"closing", RELEASE_PAGES[SCENE_CLOSING]},
 };
 
 // Where a page's block lies on screen, as every release lays it out: centred on x 768 by its

@@ -4,7 +4,7 @@ set(headless ${CMAKE_CURRENT_LIST_DIR})
 
 # Checks of screenshots and recordings, for these tests and those of intro-capture.
 add_executable(intro-headless-check ${headless}/check.cpp)
-target_link_libraries(intro-headless-check PRIVATE intro_release intro_release_timeline intro_stb_image)
+target_link_libraries(intro-headless-check PRIVATE intro_release intro_timeline intro_stb_image)
 
 if(NOT TARGET intro)
     return()

@@ -97,12 +97,12 @@ TEST(BuiltRelease, GivesTheReleaseFilesTitleAndTexts)
         const char* built;
     };
     const Case cases[] = {
-        {"page welcome", PAGE_WELCOME},
-        {"page presents", PAGE_PRESENTS},
-        {"page release-info", PAGE_RELEASE_INFO},
-        {"page credits", PAGE_CREDITS},
-        {"page greetings", PAGE_GREETINGS},
-        {"page closing", PAGE_CLOSING},
+        {"page welcome", RELEASE_PAGES[SCENE_OPENING]},
+        {"page presents", RELEASE_PAGES[SCENE_PRESENTS]},
+        {"page release-info", RELEASE_PAGES[SCENE_RELEASE_INFO]},
+        {"page credits", RELEASE_PAGES[SCENE_CREDITS]},
+        {"page greetings", RELEASE_PAGES[SCENE_GREETINGS]},
+        {"page closing", RELEASE_PAGES[SCENE_CLOSING]},
         {"scroll", SCROLL_MESSAGE},
     };
     for (const Case& c : cases) {

@@ -382,7 +382,7 @@ TEST_F(MakeRelease, BeginsEachPageWhereItsHeadingSays)
 {
     const std::string text = replaced(OTHER_RELEASE, "page credits", "page credits at 5");
     ASSERT_EQ(make(text, release_song(OTHER_SONG_ROWS), other_logo()).status, 0);
-    EXPECT_NE(read_text(path("out.cpp")).find("{5, SCENE_CREDITS}"), std::string::npos);
+    EXPECT_NE(read_text(path("out.cpp")).find("{5, scene_named(\"credits\")}"), std::string::npos);
     ToolRun run = make_with(""); // the check alone prints the timeline
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_TRUE(has_line(run.out, "^ +1 +credits +5 ")) << run.out;

@@ -62,11 +62,11 @@ class Drawing : public testing::Test {
         clear_picture();
     }
 
-    // One frame of the page layer at the given time.
+    // One frame of the page layer at the given time: its step, then its drawing.
     void page_frame(float time)
     {
-        frame_clock.delta = time - frame_clock.time;
-        frame_clock.time = time;
+        refresh_frame_clock(frame_clock, time);
+        step_page(intro_state);
         set_2d_projection(WINDOW_WIDTH, WINDOW_HEIGHT);
         clear_picture();
         draw_page();
@@ -128,8 +128,7 @@ TEST_F(Drawing, LoadTextureRefusesDataThatIsNoBmp)
 TEST_F(Drawing, PageTypesOnePositionPerStepAfterMoreThanAStepInterval)
 {
     text_page.requested_page = FIRST_PAGE;
-    frame_clock.time = 1.0f;
-    layout_page();
+    layout_page(text_page, 1.0f);
     page_frame(1.02f); // not more than 0.02 s after the layout
     EXPECT_EQ(text_page.typed, 0u);
     page_frame(1.03f);
@@ -165,7 +164,7 @@ TEST_F(Drawing, PageTypesOnePositionPerStepAfterMoreThanAStepInterval)
 TEST_F(Drawing, PageFadesAlongACosineThenLaysOutTheNewPage)
 {
     text_page.requested_page = FIRST_PAGE;
-    layout_page();
+    layout_page(text_page, frame_clock.time);
     page_frame(0.5f);
     text_page.requested_page = SECOND_PAGE;
 
@@ -197,7 +196,7 @@ TEST_F(Drawing, PageFadesAlongACosineThenLaysOutTheNewPage)
 TEST_F(Drawing, PageAskedForAgainDuringAFadeStopsTheFadeWhereItIs)
 {
     text_page.requested_page = FIRST_PAGE;
-    layout_page();
+    layout_page(text_page, frame_clock.time);
     page_frame(2.0f);
     text_page.requested_page = SECOND_PAGE;
     page_frame(3.0f);
@@ -216,13 +215,14 @@ TEST_F(Drawing, PageAskedForAgainDuringAFadeStopsTheFadeWhereItIs)
 TEST_F(Drawing, ScrollerMovesByItsSpeedAndStartsAgainOnceTheMessageHasLeft)
 {
     scroller.scroll_text = MESSAGE.c_str();
-    reset_scroller();
+    reset_scroller(scroller);
     EXPECT_EQ(scroller.scroll_length, 260);
     EXPECT_EQ(scroller.scroll_x, 1024.0f);
     EXPECT_EQ(scroller.scroll_y, 668.16f);
 
     frame_clock = {3.0f, 0.5f};
-    draw_scroller();
+    step_scroller(intro_state);
+    EXPECT_EQ(intro_state.view.scroll_x, 1024.0f); // the frame shows where it was
     EXPECT_EQ(scroller.scroll_x, 1024.0f - 45.0f);
 
     struct Case {
@@ -239,7 +239,7 @@ TEST_F(Drawing, ScrollerMovesByItsSpeedAndStartsAgainOnceTheMessageHasLeft)
     for (const Case& c : cases) {
         scroller.scroll_x = c.x_before;
         frame_clock.delta = c.delta;
-        draw_scroller();
+        step_scroller(intro_state);
         EXPECT_EQ(scroller.scroll_x, c.x_after) << c.x_before;
     }
 }
@@ -249,12 +249,13 @@ TEST_F(Drawing, ScrollerCharactersRideTheWaveInTheCornerColours)
     for (GlyphColour& colour : scene.glyph_colours)
         colour = {1.0f, 1.0f, 1.0f};
     scroller.scroll_text = "AB C";
-    reset_scroller();
+    reset_scroller(scroller);
     scroller.scroll_x = 100.0f;
     scroller.scroll_y = 600.0f;
     // Column 1 sits at sin(4 * (0.05 + t)); at this time that is 1, so 'A' is 48 lower.
     float time = std::acos(0.0f) / 4.0f - 0.05f;
     frame_clock = {time, 0.0f};
+    step_scroller(intro_state);
     draw_scroller();
     Picture picture = read_picture();
     int a_top =
@@ -287,10 +288,11 @@ TEST_F(Drawing, ScrollerDrawsALongLineAsTheWalkOfEveryByteDoes)
         Picture pictures[2];
         for (int k = 0; k < 2; k++) {
             scroller.scroll_text = k == 0 ? line.c_str() : walked.c_str();
-            reset_scroller();
+            reset_scroller(scroller);
             scroller.scroll_x = x;
             frame_clock = {7.3f, 0.0f};
             clear_picture();
+            step_scroller(intro_state); // no time passes: drawn where it was put
             draw_scroller();
             pictures[k] = read_picture();
         }
@@ -298,9 +300,10 @@ TEST_F(Drawing, ScrollerDrawsALongLineAsTheWalkOfEveryByteDoes)
     }
     // The cell in view deep in the message is the message's own.
     scroller.scroll_text = line.c_str();
-    reset_scroller();
+    reset_scroller(scroller);
     scroller.scroll_x = -24.0f * 2000 + 500.0f; // byte 2000 at x 500
     clear_picture();
+    step_scroller(intro_state);
     draw_scroller();
     Picture picture = read_picture();
     bool found = false;
@@ -330,13 +333,10 @@ TEST_F(Drawing, StarsStepOncePerFrameAfterMoreThanAStepIntervalAndWrap)
         starfield.stars[c.index].depth = c.depth;
     starfield.star_step_time = 0.0f;
 
-    set_3d_projection(WINDOW_WIDTH, WINDOW_HEIGHT);
-    frame_clock.time = 0.02f;
-    draw_stars(); // not more than 0.02 s: no step
+    step_stars(starfield, 0.02f); // not more than 0.02 s: no step
     EXPECT_EQ(starfield.stars[0].depth, 500u);
-    frame_clock.time = 0.0201f;
-    draw_stars();
-    draw_stars(); // the same frame time again: no second step
+    step_stars(starfield, 0.0201f);
+    step_stars(starfield, 0.0201f); // the same frame time again: no second step
     for (const Case& c : cases)
         EXPECT_EQ(starfield.stars[c.index].depth, c.after) << c.index;
     EXPECT_EQ(starfield.star_step_time, 0.0201f);
@@ -367,8 +367,7 @@ TEST_F(Drawing, ObjectSlidesInFromTheLeftAndComesToRest)
     for (const Step& step : steps) {
         frame_clock.delta = step.time - frame_clock.time;
         frame_clock.time = step.time;
-        set_3d_projection(WINDOW_WIDTH, WINDOW_HEIGHT);
-        draw_object();
+        step_object(object, frame_clock);
         EXPECT_EQ(mesh.translation[0], step.x_after) << step.time;
         EXPECT_EQ(object.object_sliding, step.sliding_after) << step.time;
     }
@@ -378,6 +377,7 @@ TEST_F(Drawing, ObjectSlidesInFromTheLeftAndComesToRest)
     clear_picture();
     set_3d_projection(WINDOW_WIDTH, WINDOW_HEIGHT);
     gluLookAt(0, 0, -4, 0, 0, 0, 0, 1, 0);
+    step_object(object, frame_clock);
     draw_object();
     EXPECT_EQ(mesh.rotation[0], 0.0f);
     EXPECT_EQ(mesh.rotation[1], 0.0f);

@@ -16,9 +16,8 @@ namespace {
 
 void lay_out(const char* page, float time = 0.0f)
 {
-    frame_clock.time = time;
     text_page.requested_page = page;
-    layout_page();
+    layout_page(text_page, time);
 }
 
 } // namespace
@@ -33,12 +32,12 @@ TEST(PageLayout, CentresEachPageOnItsWidestLine)
         const char* page;
     };
     const Case cases[] = {
-        {"welcome", PAGE_WELCOME},
-        {"presents", PAGE_PRESENTS},
-        {"release", PAGE_RELEASE_INFO},
-        {"credits", PAGE_CREDITS},
-        {"greetings", PAGE_GREETINGS},
-        {"closing", PAGE_CLOSING},
+        {"welcome", RELEASE_PAGES[SCENE_OPENING]},
+        {"presents", RELEASE_PAGES[SCENE_PRESENTS]},
+        {"release", RELEASE_PAGES[SCENE_RELEASE_INFO]},
+        {"credits", RELEASE_PAGES[SCENE_CREDITS]},
+        {"greetings", RELEASE_PAGES[SCENE_GREETINGS]},
+        {"closing", RELEASE_PAGES[SCENE_CLOSING]},
         {"one line", "ABC"},
         {"a longer last line", "AB\nCDEF"},
         {"a longer first line", "ABC\nD"},
@@ -71,13 +70,6 @@ TEST(PageLayout, CentresEachPageOnItsWidestLine)
     EXPECT_TRUE(text_page.origin_x == 728 && text_page.origin_y == 348);
 }
 
-TEST(PageLayout, WithoutARequestNothingIsLaidOut)
-{
-    lay_out(PAGE_CREDITS);
-    lay_out(nullptr);
-    EXPECT_EQ(text_page.shown_page, PAGE_CREDITS);
-}
-
 // What every release keeps, as make-release checks it: a page's lines end inside the picture's
 // right edge, where the page layout puts them; every line of a table is as wide as its
 // heading, a label, a run of dots and a value.
@@ -89,9 +81,12 @@ TEST(PageTexts, LinesEndInsideThePictureAndTablesKeepTheirWidth)
         bool table;
     };
     const Case cases[] = {
-        {"welcome", PAGE_WELCOME, false},     {"presents", PAGE_PRESENTS, false},
-        {"release", PAGE_RELEASE_INFO, true}, {"credits", PAGE_CREDITS, true},
-        {"greetings", PAGE_GREETINGS, false}, {"closing", PAGE_CLOSING, false},
+        {"welcome", RELEASE_PAGES[SCENE_OPENING], false},
+        {"presents", RELEASE_PAGES[SCENE_PRESENTS], false},
+        {"release", RELEASE_PAGES[SCENE_RELEASE_INFO], true},
+        {"credits", RELEASE_PAGES[SCENE_CREDITS], true},
+        {"greetings", RELEASE_PAGES[SCENE_GREETINGS], false},
+        {"closing", RELEASE_PAGES[SCENE_CLOSING], false},
     };
     for (const Case& c : cases) {
         std::vector<std::string> lines = lines_of(c.page);
@@ -132,8 +127,9 @@ TEST(ScreenTexts, UseOnlyCharactersTheFontDraws)
                 if (decoded_pixel(font, x, y)[0] > 127) return true;
         return false;
     };
-    for (const char* text : {PAGE_WELCOME, PAGE_PRESENTS, PAGE_RELEASE_INFO, PAGE_CREDITS,
-                             PAGE_GREETINGS, PAGE_CLOSING, SCROLL_MESSAGE})
+    std::vector<const char*> texts(RELEASE_PAGES, RELEASE_PAGES + SCENE_COUNT);
+    texts.push_back(SCROLL_MESSAGE);
+    for (const char* text : texts)
         for (const char* p = text; *p != 0; p++) {
             uint8_t byte = static_cast<uint8_t>(*p);
             EXPECT_TRUE(byte == '\n' || byte == ' ' || drawn(byte))
@@ -148,8 +144,6 @@ TEST(ScreenTexts, UseOnlyCharactersTheFontDraws)
 // and a position named by no scene, or seen again, asks for nothing.
 TEST(SceneSchedule, ActsOnTheOrderPositionsThatNameAScene)
 {
-    const char* const PAGES[SCENE_COUNT] = {PAGE_WELCOME, PAGE_PRESENTS,  PAGE_RELEASE_INFO,
-                                            PAGE_CREDITS, PAGE_GREETINGS, PAGE_CLOSING};
     const char* const KEPT = "kept"; // what was requested before
     std::vector<uint8_t> positions;
     for (uint32_t i = 0; i < RELEASE_SCHEDULE.count; i++)
@@ -173,7 +167,7 @@ TEST(SceneSchedule, ActsOnTheOrderPositionsThatNameAScene)
                             false};
                 scene.previous_scene_order = previous;
                 scene.scene_order = order;
-                run_schedule();
+                run_schedule(intro_state, RELEASE_SCRIPT, 0.0f);
                 const Scene named =
                     seen_before ? SCENE_NONE : scene_at_order(RELEASE_SCHEDULE, order);
                 const bool acts = named != SCENE_NONE && named != SCENE_OPENING &&
@@ -181,7 +175,7 @@ TEST(SceneSchedule, ActsOnTheOrderPositionsThatNameAScene)
                 const bool starts = named == SCENE_PRESENTS && !scroller_running;
                 SCOPED_TRACE(testing::Message() << int{previous} << " -> " << int{order}
                                                 << (scroller_running ? ", scrolling" : ""));
-                EXPECT_EQ(text_page.requested_page, acts ? PAGES[named] : KEPT);
+                EXPECT_EQ(text_page.requested_page, acts ? RELEASE_PAGES[named] : KEPT);
                 EXPECT_EQ(scroller.scroll_text != nullptr, scroller_running || starts);
                 EXPECT_EQ(scroller.scroll_x, starts ? 1024.0f : 300.0f);
             }
@@ -189,14 +183,14 @@ TEST(SceneSchedule, ActsOnTheOrderPositionsThatNameAScene)
 
 TEST(GlyphColours, StartAtTheirFloorAndCeiling)
 {
-    update_glyph_colours(0.0f);
+    update_glyph_colours(scene, 0.0f);
     for (const GlyphColour& colour : scene.glyph_colours) {
         EXPECT_EQ(colour.r, 0.6f);
         EXPECT_EQ(colour.g, 1.0f);
         EXPECT_EQ(colour.b, 1.0f);
     }
     for (float t : {0.37f, 5.0f, 123.4f}) {
-        update_glyph_colours(t);
+        update_glyph_colours(scene, t);
         for (const GlyphColour& colour : scene.glyph_colours) {
             EXPECT_TRUE(colour.r >= 0.6f && colour.r <= 1.0f) << t;
             EXPECT_TRUE(colour.g >= 0.4f && colour.g <= 1.0f) << t;

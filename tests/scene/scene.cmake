@@ -10,7 +10,7 @@ intro_add_test(scene_layout_test LABEL release ${CMAKE_CURRENT_LIST_DIR}/layout_
 target_link_libraries(scene_layout_test PRIVATE intro_scene intro_release intro_assets)
 
 intro_add_test(scene_schedule_test ${CMAKE_CURRENT_LIST_DIR}/schedule_test.cpp ${scene_driver})
-target_link_libraries(scene_schedule_test PRIVATE intro_scene intro_release intro_release_timeline)
+target_link_libraries(scene_schedule_test PRIVATE intro_scene intro_release intro_timeline)
 
 if(TARGET intro)
     intro_add_test(scene_drawing_test ${CMAKE_CURRENT_LIST_DIR}/drawing_test.cpp

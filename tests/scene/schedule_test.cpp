@@ -15,7 +15,7 @@
 #include "scene/scene.h"
 #include "support/module_writer.h"
 #include "support/scene_driver.h"
-#include "tools/make_release/timeline.h"
+#include "timeline/timeline.h"
 
 namespace {
 
@@ -42,7 +42,7 @@ std::ostream& operator<<(std::ostream& out, const Moment& m)
 Scene scene_of(const char* page)
 {
     for (int scene = 0; scene < SCENE_COUNT; scene++)
-        if (scene_page(static_cast<Scene>(scene)) == page) return static_cast<Scene>(scene);
+        if (RELEASE_PAGES[scene] == page) return static_cast<Scene>(scene);
     return SCENE_NONE;
 }
 
@@ -56,10 +56,8 @@ class SceneRun {
         player_ = loaded.player;
         if (player_ == nullptr) return;
         start_playback(*player_);
-        scene = SceneState{};
-        text_page = {nullptr, nullptr, 0, 0, 0.0f, 0.0f, 0.0f, 1.0f, 0.0f};
-        scroller = {nullptr, 0, 0.0f, 0.0f, 90.0f, false};
-        frame_clock = {0.0f, 0.0f};
+        clock_.player = player_;
+        intro_state = fresh_intro_state();
         test_stream = {true, false};
         publish_player(player_);
     }
@@ -75,63 +73,42 @@ class SceneRun {
 
     bool loaded() const { return player_ != nullptr; }
 
-    // compose_frame's steps up to the layers, then draw_page's steps around its drawing.
+    // The picture's step of frame n, as compose_frame runs it, with the music up to its time.
     void frame(uint64_t n)
     {
-        render_music_until(music_frames_before(n, FPS));
-        const float time = frame_time(n, FPS);
-        frame_clock.delta = time - frame_clock.time;
-        frame_clock.time = time;
-        read_music_position();
-        const bool first_frame = !scene.started;
+        offline_clock_to(clock_, n);
         const char* requested = text_page.requested_page;
-        start_first_frame();
-        run_schedule(first_frame ? 0.0f : frame_clock.delta);
+        const FrameStep step =
+            step_frame(intro_state, {offline_time(clock_), test_stream.playing}, RELEASE_SCRIPT);
+        if (step.start_sound) sound_stream_start();
         if (text_page.requested_page != requested)
             moments.push_back({scene_of(text_page.requested_page), n, false, 0, false, 0});
-        const char* shown = text_page.shown_page;
-        if (fade_step(text_page, time)) layout_page();
-        const bool whole = page_drawn_whole(text_page);
-        type_step(text_page, time);
         Moment& current = moments.back();
-        if (text_page.shown_page != shown || n == 0) {
+        if (step.laid_out) {
             current.laid_out = true;
             current.laid_out_frame = n;
         }
-        if (whole && !current.whole) {
+        if (step.page_whole && !current.whole) {
             current.whole = true;
             current.whole_frame = n;
         }
     }
 
     // The music goes on to frame n's time with no frame drawn: a hidden page, a stopped display.
-    void pause_until(uint64_t n) { render_music_until(music_frames_before(n, FPS)); }
-
-    uint64_t music_frames() const { return music_frames_; }
+    void pause_until(uint64_t n) { render_music_until(clock_, music_frames_before(n, FPS)); }
 
     std::vector<Moment> moments;
 
   private:
-    void render_music_until(uint64_t frames)
-    {
-        static float block[2 * RENDER_BLOCK_FRAMES];
-        while (music_frames_ < frames) {
-            const auto count = static_cast<uint32_t>(
-                std::min<uint64_t>(frames - music_frames_, RENDER_BLOCK_FRAMES));
-            render_frames(*player_, block, count);
-            music_frames_ += count;
-        }
-    }
-
     Player* player_ = nullptr;
-    uint64_t music_frames_ = 0;
+    OfflineClock clock_ = {nullptr, FPS, 0, 0};
 };
 
 Timeline timeline_of(const Bytes& song)
 {
     uint32_t lengths[SCENE_COUNT];
     for (int scene = 0; scene < SCENE_COUNT; scene++)
-        lengths[scene] = static_cast<uint32_t>(std::strlen(scene_page(static_cast<Scene>(scene))));
+        lengths[scene] = static_cast<uint32_t>(std::strlen(RELEASE_PAGES[scene]));
     Timeline timeline;
     EXPECT_EQ(build_timeline(song.data(), song.size(), lengths, RELEASE_SCHEDULE, FPS, timeline),
               "");

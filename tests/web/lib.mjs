@@ -1,24 +1,24 @@
+// @ts-check
 // What the browser tests share: the page and the native programs they compare it with, the
 // browsers from Debian driven through puppeteer-core (never one of its own), a static HTTP
 // server on 127.0.0.1, and the comparison of pictures.
 import {execFile} from 'node:child_process';
-import {existsSync, readFileSync} from 'node:fs';
+import {existsSync, mkdtempSync, readFileSync, rmSync} from 'node:fs';
 import {createServer} from 'node:http';
-import {mkdtempSync, rmSync} from 'node:fs';
 import {tmpdir} from 'node:os';
 import {join} from 'node:path';
 import {pathToFileURL} from 'node:url';
 import {promisify} from 'node:util';
-
 import puppeteer from 'puppeteer-core';
 
 export const WIDTH = 1024;
 export const HEIGHT = 768;
 
-// Given by the test's build file: the page, intro-capture and intro-render of the native build.
-export const PAGE = process.env.INTRO_WEB_PAGE;
-export const CAPTURE = process.env.INTRO_CAPTURE;
-export const RENDER = process.env.INTRO_RENDER;
+// Given by the test's build file: the page, intro-capture and intro-render of the native build
+// (missing() says when one is not).
+export const PAGE = /** @type {string} */ (process.env.INTRO_WEB_PAGE);
+export const CAPTURE = /** @type {string} */ (process.env.INTRO_CAPTURE);
+export const RENDER = /** @type {string} */ (process.env.INTRO_RENDER);
 
 export const CHROMIUM = '/usr/bin/chromium';
 export const FIREFOX = '/usr/bin/firefox-esr';
@@ -27,14 +27,14 @@ export const BROWSER = process.env.INTRO_WEB_BROWSER === 'firefox' ? 'firefox' :
 
 export const run = promisify(execFile);
 
-export function page_url() {
-    return pathToFileURL(PAGE).href;
-}
+export function page_url() { return pathToFileURL(PAGE).href; }
 
 // The sandbox needs user namespaces that root is not given; it is left off only for root.
 function chromium_args() {
-    const args = ['--use-angle=swiftshader', '--enable-unsafe-swiftshader', '--no-first-run',
-                  '--window-size=1280,900'];
+    const args = [
+        '--use-angle=swiftshader', '--enable-unsafe-swiftshader', '--no-first-run',
+        '--window-size=1280,900'
+    ];
     if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');
     return args;
 }
@@ -43,26 +43,39 @@ export async function launch() {
     if (BROWSER === 'firefox') {
         // Headless Firefox offers no WebGL here: it runs in a window on the X display the
         // test gives it, with its sound on the sound server the test starts.
-        return puppeteer.launch({browser: 'firefox', executablePath: FIREFOX, headless: false,
-                                 args: ['--width=1300', '--height=1000'],
-                                 defaultViewport: {width: 1280, height: 900}});
+        return puppeteer.launch({
+            browser: 'firefox',
+            executablePath: FIREFOX,
+            headless: false,
+            args: ['--width=1300', '--height=1000'],
+            defaultViewport: {width: 1280, height: 900}
+        });
     }
-    return puppeteer.launch({executablePath: CHROMIUM, headless: true, args: chromium_args(),
-                             defaultViewport: {width: 1280, height: 900}});
+    return puppeteer.launch({
+        executablePath: CHROMIUM,
+        headless: true,
+        args: chromium_args(),
+        defaultViewport: {width: 1280, height: 900}
+    });
 }
 
 // A new tab that records everything the page prints or fails to load.
+/**
+ * @param {import('puppeteer-core').Browser} browser @param {string} url
+ * @param {import('puppeteer-core').Viewport | null} [viewport]
+ */
 export async function open_page(browser, url, viewport = null) {
     const page = await browser.newPage();
     if (viewport) await page.setViewport(viewport);
     const printed = [];
     page.on('console', (message) => printed.push(`console.${message.type()}: ${message.text()}`));
-    page.on('pageerror', (error) => printed.push(`error: ${error.message}`));
+    page.on('pageerror', (error) => printed.push(`error: ${/** @type {Error} */ (error).message}`));
     page.on('requestfailed', (request) => printed.push(`failed to load ${request.url()}`));
-    await page.bringToFront(); // a tab in the background gets no frames and no resize events
+    await page.bringToFront();  // a tab in the background gets no frames and no resize events
     await page.goto(url);
-    await page.waitForFunction(() => typeof intro_page !== 'undefined' && intro_page.state !== 'loading',
-                               {timeout: 60000});
+    await page.waitForFunction(
+        () => typeof intro_page !== 'undefined' && intro_page.state !== 'loading',
+        {timeout: 60000});
     return {page, printed};
 }
 
@@ -70,14 +83,15 @@ export async function open_page(browser, url, viewport = null) {
 export async function serve_page() {
     const body = readFileSync(PAGE);
     const server = createServer((request, response) => {
-        if (request.url.split('?')[0] !== '/intro.html') {
+        if (/** @type {string} */ (request.url).split('?')[0] !== '/intro.html') {
             response.writeHead(404).end();
             return;
         }
         response.writeHead(200, {'Content-Type': 'text/html; charset=utf-8'}).end(body);
     });
-    await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
-    const {port} = server.address();
+    await /** @type {Promise<void>} */ (
+        new Promise((resolve) => server.listen(0, '127.0.0.1', resolve)));
+    const {port} = /** @type {import('node:net').AddressInfo} */ (server.address());
     return {url: `http://127.0.0.1:${port}/intro.html`, close: () => server.close()};
 }
 
@@ -88,19 +102,25 @@ export function temporary_folder() {
 
 // What must be present for the browser tests; the first thing missing, or null.
 export function missing() {
-    for (const [what, path] of [['the page (bash scripts/web.sh builds it)', PAGE],
-                                ['intro-capture', CAPTURE], ['intro-render', RENDER],
-                                BROWSER === 'firefox' ? ['Firefox ESR', FIREFOX] : ['Chromium', CHROMIUM]])
+    for (const [what, path] of [
+             ['the page (bash scripts/web.sh builds it)', PAGE], ['intro-capture', CAPTURE],
+             ['intro-render', RENDER],
+             BROWSER === 'firefox' ? ['Firefox ESR', FIREFOX] : ['Chromium', CHROMIUM]])
         if (!path || !existsSync(path)) return what;
     return null;
 }
 
 // How two RGBA pictures of the frame differ, overall and within a rectangle.
-export function compare(web, native, region = {left: 0, top: 0, right: WIDTH, bottom: HEIGHT}) {
+export function compare(web, native, region = {
+    left: 0,
+    top: 0,
+    right: WIDTH,
+    bottom: HEIGHT
+}) {
     let differing = 0;
     let beyond_one = 0;
     let largest = 0;
-    let lit_apart = 0; // lit in one picture, black in the other
+    let lit_apart = 0;  // lit in one picture, black in the other
     for (let y = region.top; y < region.bottom; y++) {
         for (let x = region.left; x < region.right; x++) {
             const i = 4 * (y * WIDTH + x);
@@ -116,8 +136,14 @@ export function compare(web, native, region = {left: 0, top: 0, right: WIDTH, bo
         }
     }
     const pixels = (region.right - region.left) * (region.bottom - region.top);
-    return {differing, beyond_one, largest, lit_apart, share: differing / pixels,
-            share_beyond_one: beyond_one / pixels};
+    return {
+        differing,
+        beyond_one,
+        largest,
+        lit_apart,
+        share: differing / pixels,
+        share_beyond_one: beyond_one / pixels
+    };
 }
 
 // Decodes a PNG screenshot (base64) in the page and returns what analyse(bytes, width,
@@ -129,7 +155,8 @@ export async function analyse_screenshot(page, shot, analyse, ...args) {
         image.src = `data:image/png;base64,${data}`;
         await image.decode();
         const canvas = new OffscreenCanvas(image.width, image.height);
-        const context = canvas.getContext('2d');
+        const context =
+            /** @type {OffscreenCanvasRenderingContext2D} */ (canvas.getContext('2d'));
         context.drawImage(image, 0, 0);
         const bytes = context.getImageData(0, 0, image.width, image.height).data;
         return (0, eval)(`(${source})`)(bytes, image.width, image.height, ...args);

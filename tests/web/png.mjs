@@ -1,3 +1,4 @@
+// @ts-check
 // Reads the PNG files that intro-capture writes (8-bit RGB or RGBA, not interlaced) into RGBA
 // pixels, top row first; no other kind is needed here.
 import {readFileSync} from 'node:fs';
@@ -44,10 +45,14 @@ export function read_png(path) {
             const c = x >= channels && y > 0 ? rows[out - stride + x - channels] : 0;
             const value = line[x];
             let predicted = 0;
-            if (filter === 1) predicted = a;
-            else if (filter === 2) predicted = b;
-            else if (filter === 3) predicted = (a + b) >> 1;
-            else if (filter === 4) predicted = paeth(a, b, c);
+            if (filter === 1)
+                predicted = a;
+            else if (filter === 2)
+                predicted = b;
+            else if (filter === 3)
+                predicted = (a + b) >> 1;
+            else if (filter === 4)
+                predicted = paeth(a, b, c);
             rows[out + x] = (value + predicted) & 0xff;
         }
     }

@@ -34,6 +34,10 @@ intro_release_test(NAME web_firefox
                  sound.test.mjs)
 set_tests_properties(web_firefox PROPERTIES LABELS web SKIP_RETURN_CODE 77 PROCESSORS 3
                                             TIMEOUT 600)
+# TypeScript's checker over the page's scripts, its worklet and these tests, every finding an
+# error, as warnings are for the C++; without the npm packages it is skipped.
+add_test(NAME web_types COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/check_types.sh)
+set_tests_properties(web_types PROPERTIES LABELS web SKIP_RETURN_CODE 77 PROCESSORS 2)
 # The page shows the release it was built with, which must be this tree's: they are release
 # tests. The sound must not starve for a moment of a saturated machine: tests labelled
 # "realtime" run in a stage of their own, beside each other only (scripts/test.sh).

@@ -14,8 +14,6 @@ struct GlContext {
     EGLDisplay display = EGL_NO_DISPLAY;
     EGLSurface surface = EGL_NO_SURFACE;
     EGLContext context = EGL_NO_CONTEXT;
-    EGLSurface scrap = EGL_NO_SURFACE; // one pixel, for frames whose pixels nobody reads
-    bool drawing_scrap = false;
 };
 GlContext gl;
 
@@ -50,7 +48,6 @@ constexpr EGLint CONFIG_ATTRIBUTES[] = {
 
 constexpr EGLint PBUFFER_ATTRIBUTES[] = {EGL_WIDTH, WINDOW_WIDTH, EGL_HEIGHT, WINDOW_HEIGHT,
                                          EGL_NONE};
-constexpr EGLint SCRAP_ATTRIBUTES[] = {EGL_WIDTH, 1, EGL_HEIGHT, 1, EGL_NONE};
 
 } // namespace
 
@@ -70,22 +67,10 @@ std::string create_gl_context()
         return egl_failure("eglChooseConfig");
     gl.surface = eglCreatePbufferSurface(gl.display, config, PBUFFER_ATTRIBUTES);
     if (gl.surface == EGL_NO_SURFACE) return egl_failure("eglCreatePbufferSurface");
-    gl.scrap = eglCreatePbufferSurface(gl.display, config, SCRAP_ATTRIBUTES);
-    if (gl.scrap == EGL_NO_SURFACE) return egl_failure("eglCreatePbufferSurface");
     // No version asked for: the compatibility profile has every fixed-function call of 1.2.
     gl.context = eglCreateContext(gl.display, config, EGL_NO_CONTEXT, nullptr);
     if (gl.context == EGL_NO_CONTEXT) return egl_failure("eglCreateContext");
     if (!eglMakeCurrent(gl.display, gl.surface, gl.surface, gl.context))
         return egl_failure("eglMakeCurrent");
     return "";
-}
-
-void draw_into_scrap(bool scrap)
-{
-    if (scrap == gl.drawing_scrap) return;
-    EGLSurface surface = scrap ? gl.scrap : gl.surface;
-    // Both surfaces are made from the one config the context was made current with at start.
-    if (!eglMakeCurrent(gl.display, surface, surface, gl.context))
-        abandon_capture(egl_failure("eglMakeCurrent"));
-    gl.drawing_scrap = scrap;
 }

@@ -10,17 +10,16 @@
 #include <string>
 #include <vector>
 
-#include "scene/schedule.h"
+#include "timeline/step.h"
 #include "tools/progress/progress.h"
 
 // What the command line asks for.
 
 enum OutputKind { OUTPUT_MKV, OUTPUT_MP4, OUTPUT_WEBM, OUTPUT_PNG };
 
-constexpr uint32_t DEFAULT_FPS = 60;
 constexpr uint32_t MAX_FPS = 240;
 constexpr uint32_t MAX_SCALE = 4;
-// The longest video and the latest still. A capture renders every frame up to the time it is
+// The longest video and the latest still. A capture renders the music up to the time it is
 // asked for, so the time is bounded; the bound is the longest song pass the tools follow, so
 // that a video of given seconds reaches as far as a video of a whole pass can. An hour: a
 // song repeats long before.
@@ -46,34 +45,25 @@ std::string parse_arguments(int argc, char** argv, CaptureRequest& request);
 // size. Returns an empty string, or why there is no context. Like the intro's window, it
 // lasts until the process ends: the driver stays loaded, and what it keeps is still its own.
 std::string create_gl_context();
-// Draws into a surface of one pixel instead of the picture, or back into the picture. The GL
-// state is the context's and goes with it.
-void draw_into_scrap(bool scrap);
 
-// The offline driver: the intro's start-up without window or sound, a frame clock that reads
-// frame n / fps, and a player that has rendered exactly the music up to that time.
+// The offline driver: the intro's start-up without window or sound, and the offline clock
+// (timeline/step.h): frame n at n / fps, after exactly the music up to that time.
 
 struct OfflineIntro {
-    uint32_t fps;
-    uint64_t frame;        // the frame being composed; its time is frame / fps
-    uint64_t music_frames; // audio frames the player has rendered
-    bool playing;          // set by the picture's first frame, as the intro uncorks its stream
+    OfflineClock clock;
+    bool playing; // set by the picture's first frame, as the intro uncorks its stream
 };
 extern OfflineIntro offline;
 
 // Loads the built-in module and starts the picture as the intro does. Returns an empty
 // string, or what failed.
 std::string start_offline_intro(uint32_t fps);
-// Renders the music on to `frames` audio frames; appends them, interleaved, to `music` when
-// given.
-void render_music_until(uint64_t frames, std::vector<float>* music);
 // Brings the music to frame n's time, keeping nothing it renders on the way, and composes
 // frame n.
 void compose_offline_frame(uint64_t n);
-// compose_offline_frame for a still or a proof sheet. A frame whose pixels nobody reads is
-// drawn into the one-pixel surface and finished before the next, so that neither the time to
-// draw nor the commands queued for it grow with the frames before the one that is read.
-void compose_still_frame(uint64_t n, bool read);
+// The same frame's step without its drawing: a frame of a still or a proof sheet that is not
+// shown, so that neither costs more for being later.
+void advance_offline_frame(uint64_t n);
 
 // The pixels read back: the picture just composed, top row first, every pixel enlarged to
 // scale x scale. A pixel is four bytes in memory: blue, green, red and one byte that means

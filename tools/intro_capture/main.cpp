@@ -63,11 +63,12 @@ uint64_t video_frames(const CaptureRequest& request, uint64_t pass_frames)
 std::string capture_still(const CaptureRequest& request)
 {
     uint64_t last = frame_at(request.still_time, request.fps);
-    for (uint64_t n = 0; n <= last; n++) {
+    for (uint64_t n = 0; n < last; n++) {
         if (interrupted_by != 0) return "interrupted";
-        compose_still_frame(n, n == last);
+        advance_offline_frame(n);
         show_progress(capture_progress, n + 1, last + 1);
     }
+    compose_offline_frame(last);
     std::vector<uint32_t> picture;
     read_picture(request.scale, picture);
     std::string error = write_png(temporary_output_fd(), picture, WINDOW_WIDTH * request.scale,
@@ -131,9 +132,6 @@ int main(int argc, char** argv)
     uint64_t pass_frames = 0;
     std::string error;
     if (!still && !request.seconds_given) error = find_song_pass(pass_frames);
-    // A still or a proof sheet waits for each frame to be drawn before the next: Mesa's
-    // software renderer is quicker at that without its threads, and it draws the same pixels.
-    if (still) setenv("LP_NUM_THREADS", "0", 0);
     if (error.empty()) error = create_gl_context();
     if (error.empty()) error = start_offline_intro(request.fps);
     if (error.empty())

@@ -1,8 +1,6 @@
 // The intro driven offline: the picture's driver with a frame clock that reads n / fps and a
 // player that has rendered exactly the music up to that time, so that frame n shows what the
 // live intro shows n / fps seconds after its first frame.
-#include <algorithm>
-
 #include "assets/release.h"
 #include "intro_capture.h"
 #include "player/player.h"
@@ -15,7 +13,7 @@ std::atomic<Player*> active_player{nullptr};
 
 float driver_time()
 {
-    return frame_time(offline.frame, offline.fps);
+    return offline_time(offline.clock);
 }
 
 // The live intro's stream starts corked and plays from the uncork its first frame asks for:
@@ -41,32 +39,25 @@ void font_texture_failed()
 // no part here.
 std::string start_offline_intro(uint32_t fps)
 {
-    offline = OfflineIntro{fps, 0, 0, false};
+    offline = OfflineIntro{{nullptr, fps, 0, 0}, false};
     start_scene();
     LoadResult loaded = load_builtin_module();
     if (loaded.player == nullptr)
         return std::string("the built-in module cannot be loaded: ") + loaded.reason;
     start_playback(*loaded.player);
     publish_player(loaded.player);
+    offline.clock.player = loaded.player;
     return "";
-}
-
-void render_music_until(uint64_t frames, std::vector<float>* music)
-{
-    Player& player = *active_player.load(std::memory_order_acquire);
-    static float block[2 * RENDER_BLOCK_FRAMES];
-    while (offline.music_frames < frames) {
-        const auto count = static_cast<uint32_t>(
-            std::min<uint64_t>(frames - offline.music_frames, RENDER_BLOCK_FRAMES));
-        render_frames(player, block, count);
-        if (music != nullptr) music->insert(music->end(), block, block + 2 * count);
-        offline.music_frames += count;
-    }
 }
 
 void compose_offline_frame(uint64_t n)
 {
-    render_music_until(music_frames_before(n, offline.fps), nullptr);
-    offline.frame = n;
+    offline_clock_to(offline.clock, n);
     compose_frame();
+}
+
+void advance_offline_frame(uint64_t n)
+{
+    offline_clock_to(offline.clock, n);
+    advance_frame();
 }

@@ -38,11 +38,3 @@ void read_picture(uint32_t scale, std::vector<uint32_t>& picture)
     read_pixels(bottom_up);
     arrange_picture(bottom_up, scale, picture);
 }
-
-void compose_still_frame(uint64_t n, bool read)
-{
-    draw_into_scrap(!read);
-    compose_offline_frame(n);
-    // Unfinished frames keep what they drew with until the renderer gets round to them.
-    if (!read) glFinish();
-}

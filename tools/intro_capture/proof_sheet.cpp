@@ -7,7 +7,7 @@
 #include "assets/release.h"
 #include "intro_capture.h"
 #include "scene/scene.h"
-#include "tools/make_release/timeline.h"
+#include "timeline/timeline.h"
 
 namespace {
 
@@ -58,8 +58,7 @@ std::string find_proof_sheet_shots(uint32_t fps, std::vector<uint64_t>& shots, b
     rate_too_low = false;
     uint32_t page_lengths[SCENE_COUNT];
     for (int scene = 0; scene < SCENE_COUNT; scene++)
-        page_lengths[scene] =
-            static_cast<uint32_t>(std::strlen(scene_page(static_cast<Scene>(scene))));
+        page_lengths[scene] = static_cast<uint32_t>(std::strlen(RELEASE_PAGES[scene]));
     Timeline timeline;
     std::string error = build_timeline(RELEASE_MODULE, RELEASE_MODULE_SIZE, page_lengths,
                                        RELEASE_SCHEDULE, fps, timeline);
@@ -78,9 +77,13 @@ std::string capture_proof_sheet(const CaptureRequest& request, const std::vector
     const uint64_t last = *std::max_element(shots.begin(), shots.end());
     for (uint64_t n = 0; n <= last; n++) {
         if (interrupted_by != 0) return "interrupted";
-        compose_still_frame(n, std::find(shots.begin(), shots.end(), n) != shots.end());
+        const bool shown = std::find(shots.begin(), shots.end(), n) != shots.end();
+        if (shown)
+            compose_offline_frame(n);
+        else
+            advance_offline_frame(n);
         show_progress(capture_progress, n + 1, last + 1);
-        for (int scene = 0; scene < SCENE_COUNT; scene++) {
+        for (int scene = 0; shown && scene < SCENE_COUNT; scene++) {
             if (shots[scene] != n) continue;
             read_picture(request.scale, picture);
             place(sheet, sheet_width, picture, width, height, scene);

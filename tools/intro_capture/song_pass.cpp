@@ -3,7 +3,7 @@
 #include "assets/release.h"
 #include "intro_capture.h"
 #include "player/player.h"
-#include "scene/schedule.h"
+#include "timeline/schedule.h"
 
 std::string find_song_pass(uint64_t& frames)
 {

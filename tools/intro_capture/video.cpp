@@ -100,7 +100,7 @@ std::string capture_video_frames(const CaptureRequest& request, uint64_t frames)
         if (slot == nullptr) break;
         read_pixels(slot->pixels);
         slot->music.clear();
-        render_music_until(music_frames_before(n + 1, request.fps), &slot->music);
+        render_music_until(offline.clock, music_frames_before(n + 1, request.fps), &slot->music);
         hand_over_slot();
         show_progress(capture_progress, n + 1, frames);
     }

@@ -6,10 +6,6 @@
 
 namespace {
 
-constexpr const char* TEXT_NAMES[SCENE_COUNT] = {"PAGE_WELCOME",      "PAGE_PRESENTS",
-                                                 "PAGE_RELEASE_INFO", "PAGE_CREDITS",
-                                                 "PAGE_GREETINGS",    "PAGE_CLOSING"};
-
 // A string literal, other bytes outside printable ASCII than the newline as octal escapes
 // (which, unlike hex ones, end after three digits).
 std::string literal(const std::string& text)
@@ -33,16 +29,32 @@ std::string literal(const std::string& text)
     return out + "\"";
 }
 
-// A text of lines, a literal a line as one would write it by hand.
-std::string text_constant(const char* name, const TextBlock& block)
+// A text of lines, a literal a line as one would write it by hand, each on a line of its own
+// after `indent`.
+std::string text_literals(const TextBlock& block, const std::string& indent)
 {
-    std::string out = "extern const char " + std::string(name) + "[] =";
-    if (block.lines.empty()) return out + " \"\";\n";
+    if (block.lines.empty()) return "\n" + indent + "\"\"";
+    std::string out;
     for (size_t i = 0; i < block.lines.size(); i++) {
         bool last = i + 1 == block.lines.size();
-        out += "\n    " + literal(last ? block.lines[i] : block.lines[i] + "\n");
+        out += "\n" + indent + literal(last ? block.lines[i] : block.lines[i] + "\n");
     }
-    return out + ";\n";
+    return out;
+}
+
+std::string text_constant(const char* name, const TextBlock& block)
+{
+    return "extern const char " + std::string(name) + "[] =" + text_literals(block, "    ") + ";\n";
+}
+
+// The pages in the order of Scene, each under its name.
+std::string pages_constant(const Release& release)
+{
+    std::string out = "extern const char* const RELEASE_PAGES[SCENE_COUNT] = {";
+    for (int scene = 0; scene < SCENE_COUNT; scene++)
+        out += std::string("\n    // page ") + SCENE_PAGE_NAMES[scene] +
+               text_literals(release.pages[scene], "    ") + ",";
+    return out + "\n};\n";
 }
 
 std::string bytes_constant(const char* name, const std::vector<uint8_t>& bytes)
@@ -59,16 +71,13 @@ std::string bytes_constant(const char* name, const std::vector<uint8_t>& bytes)
     return out;
 }
 
-// Where the pages begin, in the order the schedule looks them up.
+// Where the pages begin, in the order the schedule looks them up, each scene by its page's name.
 std::string schedule_constant(const SceneSchedule& schedule)
 {
-    constexpr const char* SCENE_NAMES[SCENE_COUNT] = {"SCENE_OPENING",      "SCENE_PRESENTS",
-                                                      "SCENE_RELEASE_INFO", "SCENE_CREDITS",
-                                                      "SCENE_GREETINGS",    "SCENE_CLOSING"};
     std::string out = "extern const SceneSchedule RELEASE_SCHEDULE = {\n    {";
     for (uint32_t i = 0; i < schedule.count; i++)
         out += std::string(i == 0 ? "" : ", ") + "{" + std::to_string(schedule.switches[i].order) +
-               ", " + SCENE_NAMES[schedule.switches[i].scene] + "}";
+               ", scene_named(\"" + SCENE_PAGE_NAMES[schedule.switches[i].scene] + "\")}";
     return out + "},\n    " + std::to_string(schedule.count) + ",\n};\n";
 }
 
@@ -80,10 +89,9 @@ std::string constants_source(const Release& release, const std::vector<uint8_t>&
     // No path goes into a comment: a file name is data, and may hold what ends a comment.
     std::string out = "// The release's constants, made by make-release from its release file; "
                       "do not edit.\n#include <cstddef>\n#include <cstdint>\n\n"
-                      "#include \"scene/schedule.h\"\n\n";
+                      "#include \"timeline/schedule.h\"\n\n";
     out += "extern const char WINDOW_TITLE[] = " + literal(release.title.value) + ";\n\n";
-    for (int scene = 0; scene < SCENE_COUNT; scene++)
-        out += text_constant(TEXT_NAMES[scene], release.pages[scene]) + "\n";
+    out += pages_constant(release) + "\n";
     out += text_constant("SCROLL_MESSAGE", release.scroll) + "\n";
     out += schedule_constant(release.schedule) + "\n";
     out += "// The music.\n" + bytes_constant("RELEASE_MODULE", module) + "\n";

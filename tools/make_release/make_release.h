@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "module/model.h"
-#include "scene/layout.h"
-#include "timeline.h"
+#include "timeline/layout.h"
+#include "timeline/timeline.h"
 
 // Line and column in the release file, both from 1, the column counting characters; line 0
 // stands for the file as a whole.

@@ -30,14 +30,6 @@ std::string seconds_text(double value)
     return text;
 }
 
-uint32_t steps_per_second(uint32_t fps)
-{
-    uint64_t frames = 1;
-    while (!(frame_time(frames, fps) - frame_time(0, fps) > STEP_INTERVAL))
-        frames++;
-    return static_cast<uint32_t>(fps / frames);
-}
-
 uint32_t page_length(const Release& release, Scene scene)
 {
     return static_cast<uint32_t>(block_text(release.pages[scene]).size());
@@ -370,7 +362,7 @@ void print_timeline(const Release& release, const std::vector<uint8_t>& module,
                 release.music.value.c_str(), format_name(static_cast<uint8_t>(size.format)),
                 timeline.song_length, release.logo.value.c_str());
     std::printf("At %u frames a second a page types %u positions a second.\n", timeline.fps,
-                steps_per_second(timeline.fps));
+                page_steps_per_second(timeline.fps));
     std::printf("pass  page          position     begins  music frame  bytes  types out in  "
                 "shown for\n");
     for (size_t i = 0; i < timeline.scenes.size(); i++) {

@@ -1,5 +1,5 @@
 // A release's timeline: its music played offline from the start, as the intro plays it, with
-// the scene's own schedule and page steps run on it frame by frame at a chosen frame rate. It
+// the picture's own step (step.h) run on it frame by frame at a chosen frame rate. It
 // says when each scene begins, when its page has typed out and when the next page replaces it.
 // make-release checks a release by it; intro-capture's proof sheet takes its pictures at its times.
 // No GL, no window, no sound.
@@ -10,10 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "scene/schedule.h"
-
-// The name of each scene's page, as the release file and the timeline give it.
-extern const char* const SCENE_PAGE_NAMES[SCENE_COUNT];
+#include "schedule.h"
 
 // One scene as a viewer sees it: from the frame whose music position asks for its page until
 // the frame that asks for the next page.

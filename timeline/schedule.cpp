@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "layout.h"
 #include "player/player.h"
 
 namespace {
@@ -66,12 +67,15 @@ ScheduleAction schedule_action(const SceneSchedule& schedule, uint8_t scene_orde
     return walk_from(schedule, previous_scene_order, scene_order, scroller_running, *song);
 }
 
-void start_page(TextPageState& page, float time)
+void layout_page(TextPageState& page, float time)
 {
     page.shown_page = page.requested_page;
     page.page_length = static_cast<uint32_t>(std::strlen(page.shown_page));
     page.typed = 0;
     page.last_step = time;
+    const PageMeasure measure = measure_page(page.shown_page, page.page_length);
+    page.origin_x = page_origin_x(measure);
+    page.origin_y = page_origin_y(measure);
 }
 
 bool fade_step(TextPageState& page, float time)
@@ -95,16 +99,25 @@ void type_step(TextPageState& page, float time)
     page.typed++;
 }
 
+uint32_t page_steps_per_second(uint32_t fps)
+{
+    uint64_t frames = 1;
+    while (!(frame_time(frames, fps) - frame_time(0, fps) > STEP_INTERVAL))
+        frames++;
+    return static_cast<uint32_t>(fps / frames);
+}
+
 bool page_drawn_whole(const TextPageState& page)
 {
     return page.shown_page == page.requested_page && page.brightness == 1.0f &&
            static_cast<uint64_t>(page.typed) + 1 >= page.page_length;
 }
 
-bool page_frame(TextPageState& page, float time)
+bool page_frame(TextPageState& page, float time, uint32_t* drawn_typed)
 {
-    if (fade_step(page, time)) start_page(page, time);
+    if (fade_step(page, time)) layout_page(page, time);
     const bool whole = page_drawn_whole(page);
+    if (drawn_typed != nullptr) *drawn_typed = page.typed;
     type_step(page, time);
     return whole;
 }

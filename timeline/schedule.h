@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 
 #include "module/model.h"
 
@@ -26,6 +27,19 @@ enum Scene : uint8_t {
     SCENE_NONE = SCENE_COUNT,
 };
 
+// The name of each scene's page, as a release file and the timeline give it: the one table of
+// the scenes' names. A release's pages (RELEASE_PAGES) are in the same order.
+constexpr const char* SCENE_PAGE_NAMES[SCENE_COUNT] = {"welcome", "presents",  "release-info",
+                                                       "credits", "greetings", "closing"};
+
+// The scene whose page has that name, or SCENE_NONE.
+constexpr Scene scene_named(std::string_view name)
+{
+    for (int scene = 0; scene < SCENE_COUNT; scene++)
+        if (name == SCENE_PAGE_NAMES[scene]) return static_cast<Scene>(scene);
+    return SCENE_NONE;
+}
+
 struct SceneSwitch {
     uint8_t order; // the low 8 bits of the music's order position
     Scene scene;
@@ -38,6 +52,14 @@ constexpr uint32_t MAX_SCENE_SWITCHES = 8;
 struct SceneSchedule {
     SceneSwitch switches[MAX_SCENE_SWITCHES];
     uint32_t count;
+};
+
+// What a release gives the step: the page of each scene (SCENE_COUNT of them, in the order of
+// Scene), the scroll message and where in the music each page begins.
+struct IntroScript {
+    const char* const* pages;
+    const char* scroll_message;
+    const SceneSchedule* schedule;
 };
 
 // Where each page begins unless the release says otherwise.
@@ -96,20 +118,23 @@ struct TextPageState {
     float fade_start; // 0 while no fade runs
 };
 
-// The layout's part of the page's time: the requested page becomes the shown one, nothing of
-// it typed, at `time`.
-void start_page(TextPageState& page, float time);
+// The layout: the requested page becomes the shown one, nothing of it typed, at `time`, its
+// block centred as measure_page finds it.
+void layout_page(TextPageState& page, float time);
 // The step before the drawing, while another page is asked for: the shown page fades along a
 // cosine, typing frozen. True when the fade is over and the requested page is to be laid out
 // now; it then starts at full brightness.
 bool fade_step(TextPageState& page, float time);
+// The positions a page types a second at a frame rate, when frames come evenly: a step falls
+// on the first frame more than STEP_INTERVAL after the last.
+uint32_t page_steps_per_second(uint32_t fps);
 // The step after the drawing: one position more, unless the page is whole.
 void type_step(TextPageState& page, float time);
 // Between the two steps: the requested page is drawn whole, at full brightness.
 bool page_drawn_whole(const TextPageState& page);
-// One frame of the page's steps without its drawing (the layout's placing left out).
-// Returns page_drawn_whole as the frame draws it.
-bool page_frame(TextPageState& page, float time);
+// One frame of the page's steps without its drawing. Returns page_drawn_whole as the frame
+// draws it; `drawn_typed`, when given, is the highest position the frame draws.
+bool page_frame(TextPageState& page, float time, uint32_t* drawn_typed = nullptr);
 // The frames a running picture draws between `from` and `to` (both left out), at
 // CATCH_UP_FPS: a page asked for at the start of a pause fades and types on as if they had
 // been drawn.

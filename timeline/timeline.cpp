@@ -1,6 +1,6 @@
 // The release's timeline, frame by frame: before video frame n the music has played the
-// output frames up to n / fps seconds, as in intro-capture; the frame then reads the order
-// position and runs the scene schedule and the text page's steps, the scene's own.
+// output frames up to n / fps seconds, as in intro-capture; the frame then runs the picture's
+// own step (step.h), which reads the order position and runs the schedule and the page.
 #include "timeline.h"
 
 #include <algorithm>
@@ -8,9 +8,7 @@
 
 #include "module/module.h"
 #include "player/player.h"
-
-const char* const SCENE_PAGE_NAMES[SCENE_COUNT] = {"welcome", "presents",  "release-info",
-                                                   "credits", "greetings", "closing"};
+#include "step.h"
 
 namespace {
 
@@ -75,6 +73,7 @@ void play_until(Music& music, uint64_t frames, Timeline& timeline)
 // where their texts lie.
 struct Pages {
     std::string texts[SCENE_COUNT];
+    const char* pointers[SCENE_COUNT];
     const char* text(Scene scene) const { return texts[scene].c_str(); }
 };
 
@@ -104,7 +103,7 @@ uint64_t page_type_out_frames(Scene scene, uint32_t length, uint64_t from, uint3
     const std::string text(length, 'x');
     TextPageState page = page_long_shown(other);
     page.requested_page = text.c_str();
-    if (scene == SCENE_OPENING) start_page(page, frame_time(from, fps));
+    if (scene == SCENE_OPENING) layout_page(page, frame_time(from, fps));
     uint64_t limit = uint64_t{LONGEST_PASS_SECONDS} * fps;
     for (uint64_t n = from; n - from < limit; n++)
         if (page_frame(page, frame_time(n, fps))) return n - from;
@@ -127,48 +126,35 @@ std::string build_timeline(const uint8_t* module, size_t length,
 
     Music music = {loaded.player, 0, load_order_position(*loaded.player), 0, 0, 0};
     const uint64_t longest_pass = uint64_t{LONGEST_PASS_SECONDS} * PLAYBACK_RATE;
-    TextPageState page = page_long_shown(nullptr);
-    Scene requested = SCENE_NONE;
-    uint8_t scene_order = 0;
-    bool scroller_running = false;
+    // The picture's own step, its layers moving unseen: the scroller's message does not
+    // matter here, and there are no stars and no object.
+    for (int scene = 0; scene < SCENE_COUNT; scene++)
+        pages.pointers[scene] = pages.text(static_cast<Scene>(scene));
+    const IntroScript script = {pages.pointers, "", &schedule};
+    IntroState state = fresh_intro_state();
+    state.scene.scene_player = loaded.player;
+    bool playing = false; // from the frame after the first, as the intro's stream
     for (uint64_t n = 0;; n++) {
         play_until(music, music_frames_before(n, fps), timeline);
         if (music.passes_ended > 2 || music.frames - music.pass_start >= longest_pass) break;
-        float time = frame_time(n, fps);
-        if (n == 0) {
-            // The first frame shows the opening at once; from the next one on the music plays
-            // and its position is read.
-            requested = SCENE_OPENING;
-            page.requested_page = pages.text(requested);
-            start_page(page, time);
-            add_scene(timeline, requested, music, n);
-            timeline.scenes.back().laid_out = true;
-        } else {
-            uint8_t previous_order = scene_order;
-            scene_order = static_cast<uint8_t>(music.position);
-            const float seconds = time - frame_time(n - 1, fps);
-            ScheduleAction action = schedule_action(schedule, scene_order, previous_order,
-                                                    scroller_running, seconds, loaded.player);
-            if (action.start_scroller) scroller_running = true;
-            if (action.page != SCENE_NONE && action.page != requested) {
-                TimelineScene& shown = timeline.scenes.back();
-                shown.replaced = true;
-                shown.next_scene = action.page;
-                shown.next_frame = n;
-                if (music.passes_ended >= 2) break; // the third pass's first page
-                requested = action.page;
-                page.requested_page = pages.text(requested);
-                add_scene(timeline, requested, music, n);
-            }
-            if (action.resumed) catch_up_page(page, time - seconds, time);
+        const FrameStep step = step_frame(state, {frame_time(n, fps), playing}, script);
+        if (step.start_sound) {
+            playing = true;
+            add_scene(timeline, SCENE_OPENING, music, n);
+        } else if (step.asked != SCENE_NONE && step.asked != timeline.scenes.back().scene) {
+            TimelineScene& shown = timeline.scenes.back();
+            shown.replaced = true;
+            shown.next_scene = step.asked;
+            shown.next_frame = n;
+            if (music.passes_ended >= 2) break; // the third pass's first page
+            add_scene(timeline, step.asked, music, n);
         }
         TimelineScene& current = timeline.scenes.back();
-        const char* shown = page.shown_page;
-        if (page_frame(page, time) && !current.typed_out) {
+        if (step.page_whole && !current.typed_out) {
             current.typed_out = true;
             current.typed_frame = n;
         }
-        if (page.shown_page != shown) {
+        if (step.laid_out) {
             current.laid_out = true;
             current.laid_out_frame = n;
         }
