@@ -3,7 +3,8 @@
 # programs with the host's intro-render, write-fixtures, intro-headless-check and intro-capture.
 # It takes them from INTRO_HOST_BIN_DIR, or else builds them itself in a native tree of its own,
 # host/ in its build tree, as part of every build. INTRO_HOST_TOOLS_DIR is where they are, and
-# the target intro_host_tools makes them.
+# the target intro_host_tools makes them. For the tests, the native tree also renders the parity
+# check's reference once, in parity-reference/ beside its bin folder (tests/parity/).
 set(INTRO_HOST_BIN_DIR "" CACHE PATH "For a cross build: the bin folder of a native build of this \
 tree that holds make-release (and, for the tests, intro-render, write-fixtures, \
 intro-headless-check and intro-capture). Empty: the cross build makes them in host/ of its tree")
@@ -29,6 +30,9 @@ if(INTRO_TESTS)
 endif()
 set(programs ${tools})
 list(TRANSFORM programs PREPEND ${INTRO_HOST_TOOLS_DIR}/)
+if(INTRO_TESTS)
+    list(APPEND tools intro_parity_reference)
+endif()
 
 # The host's compilers and libraries, found afresh: nothing of the cross toolchain is passed on.
 # The programs alone need no window or sound library.

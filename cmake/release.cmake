@@ -22,6 +22,16 @@ set(INTRO_RELEASE_FILE ${PROJECT_SOURCE_DIR}/assets/release.txt CACHE FILEPATH
     "The release file the intro is built from")
 get_filename_component(INTRO_RELEASE_FILE "${INTRO_RELEASE_FILE}" ABSOLUTE BASE_DIR ${PROJECT_SOURCE_DIR})
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${INTRO_RELEASE_FILE})
+
+# A second release that the same tree builds beside the first, for the tests: its release
+# object library is intro_release_second, and the tests labelled "release" run on it too
+# (tests/CMakeLists.txt). Empty: the tree builds one release.
+set(INTRO_SECOND_RELEASE_FILE "" CACHE FILEPATH
+    "A second release file the tree also builds, whose programs the release tests run on too")
+if(INTRO_SECOND_RELEASE_FILE)
+    get_filename_component(INTRO_SECOND_RELEASE_FILE "${INTRO_SECOND_RELEASE_FILE}" ABSOLUTE
+                           BASE_DIR ${PROJECT_SOURCE_DIR})
+endif()
 # make-release checks the line when it builds the release; here only its number is taken.
 file(STRINGS ${INTRO_RELEASE_FILE} version_line REGEX "^version[ \t]")
 if(version_line MATCHES "^version[ \t]+([1-9][0-9]*)[ \t]*$")

@@ -50,11 +50,11 @@ fi
 mkdir -p "$out"
 debs=()
 
-# build_package ARCH CONFIGURE [-DOPTION=VALUE...]: writes $out/intro_VERSION_ARCH.deb from a
-# tree that CONFIGURE (configure, or configure_cross) sets up with the options given.
+# build_package ARCH [-DOPTION=VALUE...]: writes $out/intro_VERSION_ARCH.deb from a tree that
+# the preset package-ARCH sets up with the options given.
 build_package() {
-    local arch=$1 configure=$2
-    shift 2
+    local arch=$1
+    shift
     local tree=$out/build-$arch work=$out/$arch
     local root=$work/debian/intro
     # The compiler and linker flags Debian builds its packages with, every hardening one included.
@@ -67,9 +67,9 @@ build_package() {
     cflags+=" -ffile-prefix-map=$tree=."
     cxxflags+=" -ffile-prefix-map=$tree=."
     ldflags=$(dpkg-buildflags --get LDFLAGS)
-    "$configure" "$tree" -DINTRO_RELEASE_FILE="$release" -DCMAKE_INSTALL_PREFIX=/usr \
-        -DINTRO_WERROR=OFF -DINTRO_TESTS=OFF -DINTRO_BENCH=OFF -DCMAKE_C_FLAGS="$cppflags $cflags" -DCMAKE_CXX_FLAGS="$cppflags $cxxflags" \
-        -DCMAKE_EXE_LINKER_FLAGS="$ldflags" "$@"
+    cmake --preset package-$arch -B "$tree" -DINTRO_RELEASE_FILE="$release" \
+        -DCMAKE_C_FLAGS="$cppflags $cflags" -DCMAKE_CXX_FLAGS="$cppflags $cxxflags" \
+        -DCMAKE_EXE_LINKER_FLAGS="$ldflags" "$@" >/dev/null
     cmake --build "$tree" -j "$(job_count)"
 
     rm -rf "$work"
@@ -110,10 +110,10 @@ build_package() {
     echo "Built $deb"
 }
 
-build_package amd64 configure
+build_package amd64
 # The arm64 build checks its release with the amd64 build's make-release.
 if [ $arm64 = yes ]; then
-    build_package arm64 configure_cross -DINTRO_HOST_BIN_DIR="$out/build-amd64/bin"
+    build_package arm64 -DINTRO_HOST_BIN_DIR="$out/build-amd64/bin"
 fi
 
 # Every finding, informational ones too; lintian's own complaint about running as root is noise.

@@ -8,7 +8,7 @@ sheet=$(realpath -m "${1:-$(dirname "$0")/../build/proof-sheet.png}")
 cd "$(dirname "$0")/.."
 source scripts/setup.sh
 ensure_packages scripts/packages/run.txt
-configure build/release -DINTRO_TESTS=OFF -DINTRO_BENCH=OFF -DINTRO_WERROR=OFF
+cmake --preset release >/dev/null
 # A sheet of an earlier release must not pass for this one's.
 rm -f "$sheet"
 cmake --build build/release -j "$(job_count)" --target make-release

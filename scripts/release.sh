@@ -34,8 +34,7 @@ tree=build/release
 # The check and the timeline, in the tree scripts/run.sh builds into. The files of an earlier
 # release go first, so that a refused release leaves none of them to pass for its own.
 rm -rf "$out"
-configure "$tree" -DINTRO_TESTS=OFF -DINTRO_BENCH=OFF -DINTRO_WERROR=OFF \
-    -DINTRO_RELEASE_FILE="$release"
+cmake --preset release -DINTRO_RELEASE_FILE="$release" >/dev/null
 cmake --build "$tree" -j "$(job_count)" --target make-release >"$tree/release-build.log" 2>&1 || {
     cat "$tree/release-build.log" >&2
     exit 1

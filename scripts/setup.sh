@@ -1,5 +1,5 @@
-# Shared by the run and test scripts: the Debian packages they need and the build trees they
-# configure.
+# Shared by the scripts: the Debian packages they need, the number of jobs, and the browser
+# tests' npm packages.
 
 # ensure_packages LIST...: makes sure the Debian packages listed in the given files are
 # installed, installing them when run as root.
@@ -41,50 +41,22 @@ ensure_arm64_packages() {
 # caller sets it (as CMake's own builds take it), otherwise one a processor.
 job_count() { echo "${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc 2>/dev/null || echo 2)}"; }
 
-# configure DIR [-DOPTION=VALUE...]: configures the build tree DIR with every option of the
-# project set, to the test command's values unless given otherwise, so that a tree configured
-# before by another script or by hand ends up with exactly what the caller needs.
-configure() {
-    local dir=$1
-    shift
-    cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DINTRO_PROGRAM=ON -DINTRO_TESTS=ON \
-        -DINTRO_BENCH=ON -DINTRO_FUZZ=OFF -DINTRO_SANITIZE= -DINTRO_WERROR=ON \
-        -DINTRO_RELEASE_FILE="$PWD/assets/release.txt" "$@" >/dev/null
+# install_web_test_packages: the browser tests' npm packages, from their lock file. Debian's
+# npm is a package of its own; other builds of node bring it along. puppeteer-core drives the
+# browsers Debian installed; it never downloads one. npm's cache and logs go to a short folder
+# of their own, removed after, not into the home of whoever runs this.
+install_web_test_packages() {
+    command -v npm >/dev/null || ensure_packages <(echo npm)
+    local cache
+    cache=$(mktemp -d /tmp/intro-npm.XXXXXX)
+    (cd tests/web && npm_config_cache=$cache npm_config_update_notifier=false \
+        PUPPETEER_SKIP_DOWNLOAD=1 npm ci --no-audit --no-fund --loglevel=error) || {
+        rm -rf "$cache"
+        return 1
+    }
+    rm -rf "$cache"
 }
 
-# configure_cross DIR [-DOPTION=VALUE...]: configure for AArch64 with the project's toolchain
-# file. A tree's compilers are fixed when it is first configured, so a tree that the cache
-# shows was configured without that toolchain is configured afresh instead of building x86-64.
-AARCH64_TOOLCHAIN=cmake/aarch64-linux-gnu.cmake
-configure_cross() {
-    local dir=$1 fresh=()
-    shift
-    grep -qx "CMAKE_TOOLCHAIN_FILE:[A-Z]*=\(.*/\)\?$AARCH64_TOOLCHAIN" "$dir/CMakeCache.txt" 2>/dev/null ||
-        fresh=(--fresh)
-    configure "$dir" "${fresh[@]}" -DCMAKE_TOOLCHAIN_FILE="$AARCH64_TOOLCHAIN" "$@"
-}
-
-# configure_wasm DIR [-DOPTION=VALUE...]: configure for WebAssembly with Debian's Emscripten,
-# afresh where the tree was configured for another target, as configure_cross does; and set
-# the environment its builds need for the rest of the script: Emscripten's JavaScript optimiser
-# needs Debian's node modules, which node 20 does not search itself.
-EMSCRIPTEN_TOOLCHAIN=/usr/share/emscripten/cmake/Modules/Platform/Emscripten.cmake
-configure_wasm() {
-    local dir=$1 fresh=()
-    shift
-    export NODE_PATH=/usr/share/nodejs EMSDK_PYTHON=/usr/bin/python3
-    cache_says "$dir" "CMAKE_TOOLCHAIN_FILE:FILEPATH=$EMSCRIPTEN_TOOLCHAIN" ||
-        cache_says "$dir" "CMAKE_TOOLCHAIN_FILE:UNINITIALIZED=$EMSCRIPTEN_TOOLCHAIN" || fresh=(--fresh)
-    configure "$dir" "${fresh[@]}" -DCMAKE_TOOLCHAIN_FILE="$EMSCRIPTEN_TOOLCHAIN" \
-        -DINTRO_WASM_SIMD128=OFF "$@"
-}
-
-# cache_says DIR ENTRY: whether the build tree DIR's cache holds the line ENTRY
-# (NAME:TYPE=VALUE), as the configure left it.
-cache_says() {
-    grep -qx "$2" "$1/CMakeCache.txt" 2>/dev/null
-}
-
-# The test command's own x86-64 build: every test, and the host side of the fuzzer's seeds and
-# of the AArch64 comparison. scripts/run.sh builds into build/release instead.
-TEST_BUILD=build/test
+# The build trees, their options and their tests are CMake's presets (CMakePresets.json;
+# `cmake --list-presets` names them): `cmake --preset NAME` configures build/NAME,
+# `cmake --build --preset NAME` builds what its tests need, `ctest --preset NAME` runs them.

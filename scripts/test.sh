@@ -3,57 +3,85 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/setup.sh
-ensure_packages scripts/packages/run.txt scripts/packages/test.txt
+ensure_arm64_packages scripts/packages/run.txt scripts/packages/test.txt scripts/packages/web.txt \
+    scripts/packages/package.txt
 bash scripts/format.sh
+install_web_test_packages
 
-# run_suite DIR [-DOPTION=VALUE...] [-- CTEST OPTIONS...]
-run_suite() {
-    local dir=$1 options=() ctest_options=()
+jobs=$(job_count)
+# Steps side by side share the cores: each takes about half of them.
+half=$((jobs / 2 + 1))
+logs=build/logs
+rm -rf "$logs"
+mkdir -p "$logs"
+started=$SECONDS
+
+# stage NAME STEP...: runs each step (a shell command line, named by its first words) at once,
+# and waits for all of them; prints each one's log in turn, which ends with the step's times,
+# and the stage's time. A failed step fails the stage once the others have ended.
+stage() {
+    local name=$1 begun=$SECONDS failed=() pids=() steps=() i
     shift
-    while [ $# -gt 0 ] && [ "$1" != -- ]; do
-        options+=("$1")
-        shift
+    for step in "$@"; do
+        local log
+        log=$logs/$(echo "$step" | tr -cs 'A-Za-z0-9-' _ | cut -c 1-60).log
+        bash -c "set -euo pipefail; source scripts/setup.sh
+            TIMEFORMAT='%R s wall, %U s user, %S s system'; time { $step; }" >"$log" 2>&1 &
+        pids+=($!)
+        steps+=("$step|$log")
     done
-    [ $# -gt 0 ] && shift && ctest_options=("$@")
-    configure "$dir" "${options[@]}"
-    cmake --build "$dir" -j "$(job_count)"
-    ctest --test-dir "$dir" --output-on-failure --no-tests=error -j "$(job_count)" --timeout 600 \
-        "${ctest_options[@]}"
+    for i in "${!pids[@]}"; do
+        local step=${steps[i]%|*} log=${steps[i]##*|}
+        if wait "${pids[i]}"; then
+            echo "== $step: done"
+        else
+            failed+=("$step")
+            echo "== $step: FAILED"
+        fi
+        cat "$log"
+    done
+    echo "== stage $name: $((SECONDS - begun)) s"
+    if [ ${#failed[@]} -ne 0 ]; then
+        printf 'FAILED: %s\n' "${failed[@]}" >&2
+        exit 1
+    fi
 }
 
-# The browser build's page, which the suite's browser tests load, and their npm packages.
-bash scripts/web.sh --werror --tests
-run_suite "$TEST_BUILD"
-# The tests of the release again, on a second one that no test knows (other texts in code page
-# 850, an S3M song of other lengths and tempo, a logo in other colours): they must pass as they
-# stand, so that any release the checker accepts passes them.
-bash scripts/web.sh --werror --release tests/release/second/release.txt --out build/web-second
-run_suite build/second-release -DINTRO_RELEASE_FILE="$PWD/tests/release/second/release.txt" \
-    -DINTRO_WEB_PAGE="$PWD/build/web-second/intro.html" -DINTRO_BENCH=OFF -- -L release
+# Every tree is configured afresh from its preset, so that no option of an earlier configure
+# stays. The cross builds take their host tools (and the parity check's reference) from
+# build/test, built first.
+trees=(test sanitize tsan fuzz aarch64 wasm wasm-simd128)
+configure=()
+for tree in "${trees[@]}"; do configure+=("cmake --preset $tree --fresh >/dev/null"); done
+stage configure "${configure[@]}"
+stage host-tools "cmake --build --preset host-tools -j $jobs"
 
-export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:detect_stack_use_after_return=1
-export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
-# use_tls=0: this compiler's leak checker guesses where a library's dynamic thread-local
-# block begins from the 16 bytes before it whenever the block starts 16 bytes into a page,
-# and then scans whatever range those bytes name, crashing at exit; where the heap happens
-# to fall decides it (a path one character longer can). Without thread-local memory as a
-# root, something only it points to is reported, never hidden: the loader's own such
-# memory is suppressed by name.
-export LSAN_OPTIONS=suppressions=$PWD/scripts/lsan.supp:print_suppressions=0:use_tls=0
-run_suite build/sanitize -DCMAKE_BUILD_TYPE=Debug -DINTRO_SANITIZE=address,undefined -DINTRO_BENCH=OFF
-bash scripts/tsan.sh
+# The Debian packages come from builds of their own, with Debian's flags; the second release's
+# package upgrades the committed one's.
+build=()
+for tree in "${trees[@]}"; do build+=("cmake --build --preset $tree -j $half"); done
+stage build "${build[@]}" "bash scripts/package.sh" \
+    "bash scripts/package.sh --release tests/release/second/release.txt --out build/packages-second --amd64-only"
 
-bash scripts/fuzz.sh
-bash scripts/wasm.sh
-bash scripts/cross.sh
-bash scripts/package.sh
-bash tests/package/packages.sh build/packages "$TEST_BUILD/bin/intro-headless-check"
-bash tests/package/install_system.sh build/packages
-# The amd64 package again from a copy of the tree under other conditions, and a short video on
-# 1 and on every processor: the same bytes.
-bash tests/package/same_bytes.sh build/packages "$TEST_BUILD/bin/intro-capture"
-# The second release's package (its release file says version 3) upgrades the committed one's.
-bash scripts/package.sh --release tests/release/second/release.txt --out build/packages-second \
-    --amd64-only
-bash tests/package/upgrade.sh build/packages/intro_*_amd64.deb build/packages-second/intro_*_amd64.deb
-echo "All tests passed."
+# The tests that bear a loaded machine, beside the packages' builds and checks. The fuzzer runs
+# on one core for its two minutes.
+stage tests \
+    "ctest --preset test-steady -j $jobs" \
+    "ctest --preset sanitize-steady -j $half" \
+    "ctest --preset fuzz" \
+    "ctest --preset aarch64 -j $half" \
+    "ctest --preset wasm -j $half" \
+    "ctest --preset wasm-simd128 -j $half" \
+    "bash tests/package/packages.sh build/packages build/test/bin/intro-headless-check" \
+    "bash tests/package/same_bytes.sh build/packages build/test/bin/intro-capture" \
+    "bash tests/package/install_system.sh build/packages &&
+     bash tests/package/upgrade.sh build/packages/intro_*_amd64.deb build/packages-second/intro_*_amd64.deb"
+
+# The tests labelled realtime record real servers and compare sample for sample: they run
+# beside each other only, then the sanitizers' beside the thread sanitizer's tests.
+# Half the cores, each test taking as many as its PROCESSORS says, leave the rest of the
+# machine to what else it runs.
+quarter=$((jobs / 4 + 1))
+stage realtime "ctest --preset test-realtime -j $half"
+stage sanitizers-realtime "ctest --preset sanitize-realtime -j $quarter" "ctest --preset tsan -j $quarter"
+echo "All tests passed in $((SECONDS - started)) s."

@@ -145,8 +145,8 @@ TEST(LogoIcon, IsTheLetterInTheLogosColoursCentredOnATransparentSquare)
     for (int size : {32, 64, 128, 256}) {
         SCOPED_TRACE(size);
         std::string png = dir + "/icon.png";
-        std::string command = std::string(MAKE_LOGO_PATH) + " " + LOGO_TXT_PATH + " --icon " +
-                              std::to_string(size) + " " + png;
+        std::string command = std::string("'") + MAKE_LOGO_PATH + "' '" + LOGO_TXT_PATH +
+                              "' --icon " + std::to_string(size) + " " + png;
         ASSERT_EQ(std::system(command.c_str()), 0);
         int width = 0, height = 0, channels = 0;
         uint8_t* rgba = stbi_load(png.c_str(), &width, &height, &channels, 4);

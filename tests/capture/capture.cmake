@@ -18,18 +18,16 @@ intro_add_test(capture_advance_test LABEL capture ${capture_tests}/advance_test.
 target_include_directories(capture_advance_test PRIVATE ${PROJECT_SOURCE_DIR}/tools/intro_capture)
 target_link_libraries(capture_advance_test PRIVATE intro_capture_parts intro_release)
 
-add_test(NAME capture_lossless
+intro_release_test(NAME capture_lossless
          COMMAND bash ${capture_tests}/lossless.sh ${capture} $<TARGET_FILE:intro-render> ${check})
 # ffmpeg encodes with threads of its own.
 set_tests_properties(capture_lossless PROPERTIES LABELS capture PROCESSORS 3)
-intro_release_tests(capture_lossless)
 
 foreach(scene opening presents release credits greetings)
-    add_test(NAME capture_still_${scene}
+    intro_release_test(NAME capture_still_${scene}
              COMMAND bash ${capture_tests}/stills.sh ${capture} ${check}
                      ${PROJECT_SOURCE_DIR}/assets/font.bmp ${scene})
     set_tests_properties(capture_still_${scene} PROPERTIES LABELS capture)
-    intro_release_tests(capture_still_${scene})
 endforeach()
 
 add_test(NAME capture_formats COMMAND bash ${capture_tests}/formats.sh ${capture})

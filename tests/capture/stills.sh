@@ -8,7 +8,9 @@
 source "$(dirname "$0")/lib.sh"
 CAPTURE=$1
 check=$2
-font=$3
+# The checks below are split into words: the font goes in by a path without spaces.
+cp "$3" "$WORK/font.bmp"
+font=$WORK/font.bmp
 scene=$4
 
 case $scene in

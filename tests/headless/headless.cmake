@@ -24,21 +24,22 @@ set(intro $<TARGET_FILE:intro>)
 set(check $<TARGET_FILE:intro-headless-check>)
 set(font ${PROJECT_SOURCE_DIR}/assets/font.bmp)
 
-add_test(NAME intro_exit_status
+intro_release_test(NAME intro_exit_status
          COMMAND bash ${headless}/exit_status.sh ${intro} $<TARGET_FILE:intro-refused-module>)
-add_test(NAME intro_window_1920x1080
+intro_release_test(NAME intro_window_1920x1080
          COMMAND bash ${headless}/window.sh ${intro} ${check} 1920x1080 "448 156")
-add_test(NAME intro_window_800x600
+intro_release_test(NAME intro_window_800x600
          COMMAND bash ${headless}/window.sh ${intro} ${check} 800x600 "-112 -84")
-add_test(NAME intro_pictures COMMAND bash ${headless}/pictures.sh ${intro} ${check} ${font})
+intro_release_test(NAME intro_pictures COMMAND bash ${headless}/pictures.sh ${intro} ${check} ${font})
 add_test(NAME intro_frames_paced COMMAND bash ${headless}/frames_paced.sh $<TARGET_FILE:intro-swap-count>)
-add_test(NAME intro_no_sound COMMAND bash ${headless}/no_sound.sh ${intro} ${check} ${font})
-add_test(NAME intro_server_killed COMMAND bash ${headless}/server_killed.sh ${intro} ${check} ${font})
-add_test(NAME intro_sound
+intro_release_test(NAME intro_no_sound COMMAND bash ${headless}/no_sound.sh ${intro} ${check} ${font})
+intro_release_test(NAME intro_server_killed COMMAND bash ${headless}/server_killed.sh ${intro} ${check} ${font})
+intro_release_test(NAME intro_sound
          COMMAND bash ${headless}/sound.sh ${intro} $<TARGET_FILE:intro-render> ${check})
-# Every sample must arrive in time: a machine saturated by the other tests can starve the
-# sound server or the audio thread for a moment, which the recording would show as a gap.
-set_tests_properties(intro_sound PROPERTIES RUN_SERIAL TRUE)
+# Every sample must arrive in time: a machine saturated by other work can starve the sound
+# server or the audio thread for a moment, which the recording would show as a gap. Tests
+# labelled "realtime" run in a stage of their own, beside each other only (scripts/test.sh).
+set_tests_properties(intro_sound PROPERTIES LABELS realtime PROCESSORS 2)
 
 # The intro when the sound server is missing, refusing, killed, silent or stopped, and when
 # the X server goes away. Those with an audio thread at work (every sound case: without a server it
@@ -54,8 +55,7 @@ endforeach()
 add_test(NAME intro_fault_x_server_crash COMMAND bash ${headless}/fault_x_server_gone.sh ${intro} KILL sound)
 add_test(NAME intro_fault_x_server_shutdown COMMAND bash ${headless}/fault_x_server_gone.sh ${intro} TERM)
 set_tests_properties(intro_fault_x_server_crash PROPERTIES LABELS threads)
-intro_release_tests(intro_exit_status intro_window_1920x1080 intro_window_800x600 intro_pictures
-                    intro_no_sound intro_server_killed intro_sound)
+intro_tests_need(threads intro intro-cork-held intro-silent-server intro-headless-check intro-render)
 
 # The music comes back after the sound server returns or first appears, and after the intro
 # was stopped and continued, on both kinds of server. Each case compares a recording with
@@ -68,8 +68,8 @@ foreach(test pulseaudio_restarted pulseaudio_sinks-removed pulseaudio_late pulse
     add_test(NAME intro_sound_back_${test}
              COMMAND bash ${headless}/sound_back.sh ${arguments} ${intro} $<TARGET_FILE:intro-render>
                      ${check})
-    set_tests_properties(intro_sound_back_${test} PROPERTIES RUN_SERIAL TRUE)
+    set_tests_properties(intro_sound_back_${test} PROPERTIES LABELS realtime PROCESSORS 2)
     if(test MATCHES "^pulseaudio")
-        set_tests_properties(intro_sound_back_${test} PROPERTIES LABELS threads)
+        set_property(TEST intro_sound_back_${test} APPEND PROPERTY LABELS threads)
     endif()
 endforeach()

@@ -2,7 +2,9 @@
 # under test, screenshots and keys. Everything started here is stopped by PID on exit.
 set -euo pipefail
 
-WORK=$(mktemp -d "${TMPDIR:-/tmp}/intro-headless.XXXXXX")
+# The work folder is short and under /tmp whatever TMPDIR says: the sound server's socket is
+# made in it, and a Unix socket's path may not pass 107 bytes.
+WORK=$(mktemp -d /tmp/intro-headless.XXXXXX)
 mkdir -p "$WORK/home" "$WORK/xdg"
 chmod 700 "$WORK/xdg"
 STARTED_PIDS=()
@@ -102,9 +104,11 @@ start_recording() {
     STARTED_PIDS+=($RECORD_PID)
 }
 
-# start_intro PROGRAM: runs the program under test in the background; its output is kept.
+# start_intro PROGRAM: runs the program under test in the background; its output is kept. It
+# runs in a session of its own, so that a test that stops it (SIGSTOP) never has it hung up by
+# the kernel when other processes of the test's process group end meanwhile.
 start_intro() {
-    "$1" >"$WORK/intro.out" 2>"$WORK/intro.err" &
+    setsid "$1" >"$WORK/intro.out" 2>"$WORK/intro.err" &
     INTRO_PID=$!
     STARTED_PIDS+=($INTRO_PID)
 }

@@ -6,7 +6,9 @@
 source "$(dirname "$0")/lib.sh"
 intro=$1
 check=$2
-font=$3
+# The checks below are split into words: the font goes in by a path without spaces.
+cp "$3" "$WORK/font.bmp"
+font=$WORK/font.bmp
 
 start_xvfb 1024x768
 start_intro "$intro"

@@ -5,7 +5,7 @@
 set -euo pipefail
 build=$1
 shift
-work=$(mktemp -d "${TMPDIR:-/tmp}/intro-install.XXXXXX")
+work=$(mktemp -d "/tmp/intro-install.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 prefix=/opt/intro-test
 

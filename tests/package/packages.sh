@@ -8,7 +8,7 @@
 set -euo pipefail
 packages=$1
 check=$2
-work=$(mktemp -d "${TMPDIR:-/tmp}/intro-packages.XXXXXX")
+work=$(mktemp -d "/tmp/intro-packages.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 
 fail() {

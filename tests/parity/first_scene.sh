@@ -8,7 +8,9 @@
 source "$(dirname "$0")/../headless/lib.sh"
 intro=$1
 check=$2
-font=$3
+# The checks below are split into words: the font goes in by a path without spaces.
+cp "$3" "$WORK/font.bmp"
+font=$WORK/font.bmp
 emulator=${4:-}
 
 # Software GL inside an emulator draws a few frames a second, and the page types one cell a frame.

@@ -3,7 +3,8 @@
 # Chromium, or with --firefox in Firefox ESR in a window on a private X server, with a private
 # sound server; or says what is missing and exits 77, which CTest counts as skipped. The
 # page comes from INTRO_WEB_PAGE, intro-capture and intro-render from INTRO_CAPTURE and
-# INTRO_RENDER; the browsers' home and temporary files go to the folder INTRO_WEB_WORK.
+# INTRO_RENDER; the browsers' home and temporary files go to a short folder of the test's own
+# under /tmp, whatever the checkout's path (a Unix socket's path may not pass 107 bytes).
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 skip() {
@@ -26,10 +27,14 @@ source "$here/../headless/lib.sh"
 [ -z "${INTRO_WEB_BROWSER:-}" ] || start_xvfb 1400x1100
 start_pulse
 # A browser keeps its settings and caches (dconf, fonts, certificates) in its home, and
-# puppeteer its profile in the temporary folder: both are the test's own, in the build tree,
-# never the home of whoever runs the tests.
-work=${INTRO_WEB_WORK:?names no folder for the browser files}
-rm -rf "$work"
+# puppeteer its profile, with Chromium's singleton socket, in the temporary folder: both are
+# the test's own, never the home of whoever runs the tests.
+if [ -n "${INTRO_WEB_BROWSER:-}" ]; then
+    work=$WORK # the harness's, removed with its servers
+else
+    work=$(mktemp -d /tmp/intro-web.XXXXXX)
+    trap 'rm -rf "$work"' EXIT
+fi
 mkdir -p "$work/home" "$work/tmp"
 export HOME=$work/home TMPDIR=$work/tmp XDG_CONFIG_HOME=$work/home/.config \
     XDG_CACHE_HOME=$work/home/.cache XDG_DATA_HOME=$work/home/.local/share

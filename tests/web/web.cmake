@@ -2,9 +2,10 @@
 # intro-capture's, its sound against intro-render's, its picture in step with the sound heard
 # at the sound server and fresh starts on a busy machine, in Debian's Chromium (headless, one
 # test each) and in Firefox ESR (in a window on a private X server, since its headless mode
-# offers no WebGL here: in two), each with a private sound server. The page is built
-# by scripts/web.sh (the test command builds it first); without it, or without the tests'
-# npm packages, the tests are skipped and say what is missing.
+# offers no WebGL here: the page, stills and sound in one, the picture in step in another),
+# each with a private sound server. The page is built
+# by a WebAssembly tree (the test command builds both releases' in build/wasm first); without
+# it, or without the tests' npm packages, the tests are skipped and say what is missing.
 # They check the page, not the native programs: the sanitizer builds leave them out.
 if(NOT TARGET intro-capture OR NOT TARGET intro-render OR INTRO_SANITIZE)
     return()
@@ -12,47 +13,67 @@ endif()
 
 set(INTRO_WEB_PAGE ${PROJECT_SOURCE_DIR}/build/web/intro.html
     CACHE FILEPATH "The browser build's page that the browser tests load")
+set(INTRO_SECOND_WEB_PAGE "" CACHE FILEPATH
+    "The second release's page, which the browser tests of the second release load")
 
-foreach(name page stills sound in_step starts)
-    add_test(NAME web_${name}
+foreach(name page stills sound)
+    intro_release_test(NAME web_${name}
              COMMAND ${CMAKE_COMMAND} -E env INTRO_WEB_PAGE=${INTRO_WEB_PAGE}
                      INTRO_CAPTURE=$<TARGET_FILE:intro-capture>
                      INTRO_RENDER=$<TARGET_FILE:intro-render>
-                     INTRO_WEB_WORK=${CMAKE_CURRENT_BINARY_DIR}/web_${name}
                      INTRO_CHECK=$<TARGET_FILE:intro-headless-check>
                      bash ${CMAKE_CURRENT_LIST_DIR}/run.sh ${name}.test.mjs)
     # Chromium runs a renderer, a GPU process with a software rasteriser and an audio thread.
     set_tests_properties(web_${name} PROPERTIES LABELS web SKIP_RETURN_CODE 77 PROCESSORS 2
                                                 TIMEOUT 400)
 endforeach()
-add_test(NAME web_firefox
+intro_release_test(NAME web_firefox
          COMMAND ${CMAKE_COMMAND} -E env INTRO_WEB_PAGE=${INTRO_WEB_PAGE}
                  INTRO_CAPTURE=$<TARGET_FILE:intro-capture>
                  INTRO_RENDER=$<TARGET_FILE:intro-render>
-                 INTRO_WEB_WORK=${CMAKE_CURRENT_BINARY_DIR}/web_firefox
                  INTRO_CHECK=$<TARGET_FILE:intro-headless-check>
                  bash ${CMAKE_CURRENT_LIST_DIR}/run.sh --firefox page.test.mjs stills.test.mjs
                  sound.test.mjs)
-set_tests_properties(web_firefox PROPERTIES LABELS web SKIP_RETURN_CODE 77 PROCESSORS 2
+set_tests_properties(web_firefox PROPERTIES LABELS web SKIP_RETURN_CODE 77 PROCESSORS 3
                                             TIMEOUT 600)
-# The picture in step with the sound server, and fresh starts on a busy machine, in Firefox.
-add_test(NAME web_firefox_timing
+# The picture in step with the music at the sound server, and fresh starts with every core
+# busy, for the committed release: what they check is the page's clock, not what it shows.
+foreach(name in_step starts)
+    add_test(NAME web_${name}
+             COMMAND ${CMAKE_COMMAND} -E env INTRO_WEB_PAGE=${INTRO_WEB_PAGE}
+                     INTRO_CAPTURE=$<TARGET_FILE:intro-capture>
+                     INTRO_RENDER=$<TARGET_FILE:intro-render>
+                     INTRO_CHECK=$<TARGET_FILE:intro-headless-check>
+                     bash ${CMAKE_CURRENT_LIST_DIR}/run.sh ${name}.test.mjs)
+    set_tests_properties(web_${name} PROPERTIES LABELS web SKIP_RETURN_CODE 77 PROCESSORS 4
+                                                TIMEOUT 400)
+endforeach()
+# Firefox's picture in step. Its fresh starts on a busy machine are counted by
+# scripts/web-starts.sh alone: a fresh Firefox still stops now and then as its sound output
+# starts, inside the browser, on either sound path.
+add_test(NAME web_firefox_in_step
          COMMAND ${CMAKE_COMMAND} -E env INTRO_WEB_PAGE=${INTRO_WEB_PAGE}
                  INTRO_CAPTURE=$<TARGET_FILE:intro-capture>
                  INTRO_RENDER=$<TARGET_FILE:intro-render>
-                 INTRO_WEB_WORK=${CMAKE_CURRENT_BINARY_DIR}/web_firefox_timing
                  INTRO_CHECK=$<TARGET_FILE:intro-headless-check>
-                 bash ${CMAKE_CURRENT_LIST_DIR}/run.sh --firefox in_step.test.mjs starts.test.mjs)
-set_tests_properties(web_firefox_timing PROPERTIES LABELS web SKIP_RETURN_CODE 77 PROCESSORS 2
-                                                   TIMEOUT 400)
+                 bash ${CMAKE_CURRENT_LIST_DIR}/run.sh --firefox in_step.test.mjs)
+set_tests_properties(web_firefox_in_step PROPERTIES LABELS web SKIP_RETURN_CODE 77 PROCESSORS 4
+                                                    TIMEOUT 400)
 # TypeScript's checker over the page's scripts, its worklet and these tests, every finding an
 # error, as warnings are for the C++; without the npm packages it is skipped.
 add_test(NAME web_types COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/check_types.sh)
 set_tests_properties(web_types PROPERTIES LABELS web SKIP_RETURN_CODE 77 PROCESSORS 2)
-# The page shows the release that scripts/web.sh built it with, which must be this tree's.
-intro_release_tests(web_page web_stills web_sound web_in_step web_starts web_firefox
-                    web_firefox_timing)
-# The sound must not starve for a moment of a saturated machine, and the starts keep every
-# core busy themselves.
-set_tests_properties(web_sound web_in_step web_starts web_firefox web_firefox_timing
-                     PROPERTIES RUN_SERIAL TRUE)
+# The page shows the release it was built with, which must be this tree's: they are release
+# tests. The sound must not starve for a moment of a saturated machine: tests labelled
+# "realtime" run in a stage of their own, beside each other only (scripts/test.sh).
+set_property(TEST web_sound web_firefox web_in_step web_starts web_firefox_in_step APPEND PROPERTY
+             LABELS realtime)
+# Beside its own processes, a browser playing must leave the sound server and the recording
+# their cores: each takes four of the realtime stage's. They take longest, so they start first.
+set_tests_properties(web_sound web_firefox PROPERTIES PROCESSORS 4)
+set_tests_properties(web_firefox PROPERTIES COST 140)
+# One Firefox at a time: the second release's test waits for the first's.
+set_tests_properties(web_firefox web_firefox_in_step PROPERTIES RESOURCE_LOCK firefox)
+# The starts keep every core busy themselves: nothing may record beside them.
+set_tests_properties(web_starts PROPERTIES RUN_SERIAL TRUE)
+set_tests_properties(web_sound PROPERTIES COST 80)
