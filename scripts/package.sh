@@ -44,6 +44,12 @@ umask 022
 export LC_ALL=C
 if [ -z "${SOURCE_DATE_EPOCH:-}" ]; then
     SOURCE_DATE_EPOCH=$(dpkg-parsechangelog -l packaging/changelog -STimestamp)
+    # A release the record does not hold yet (one packaged without the release command, as the
+    # tests' second release is) gets an entry of its own on top, which must be dated after the
+    # last one's: a day after it.
+    number=$(sed -n 's/^version[ \t]\+\([0-9]\+\).*/\1/p' "$release" | head -n 1)
+    last=$(dpkg-parsechangelog -l packaging/changelog -SVersion)
+    [ "${last##*+}" = "$number" ] || SOURCE_DATE_EPOCH=$((SOURCE_DATE_EPOCH + 86400))
     export SOURCE_DATE_EPOCH
 fi
 

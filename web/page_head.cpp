@@ -16,7 +16,7 @@
 
 #include "assets/release.h"
 #include "player/player.h"
-#include "scene/layout.h"
+#include "timeline/layout.h"
 #include "tools/output_file/output_file.h"
 
 namespace {
