@@ -16,49 +16,38 @@ set(INTRO_WEB_PAGE ${PROJECT_SOURCE_DIR}/build/web/intro.html
 set(INTRO_SECOND_WEB_PAGE "" CACHE FILEPATH
     "The second release's page, which the browser tests of the second release load")
 
+# web_test(NAME PROCESSORS TIMEOUT [RELEASE] [--firefox] TEST_FILE...): the browser test
+# web_NAME, running run.sh on the test files; RELEASE marks a test of what the page shows,
+# which runs again on the second release.
+function(web_test name processors timeout)
+    set(add add_test)
+    set(arguments ${ARGN})
+    if(arguments MATCHES "^RELEASE;")
+        set(add intro_release_test)
+        list(REMOVE_AT arguments 0)
+    endif()
+    cmake_language(CALL ${add} NAME web_${name}
+        COMMAND ${CMAKE_COMMAND} -E env INTRO_WEB_PAGE=${INTRO_WEB_PAGE}
+                INTRO_CAPTURE=$<TARGET_FILE:intro-capture> INTRO_RENDER=$<TARGET_FILE:intro-render>
+                INTRO_CHECK=$<TARGET_FILE:intro-headless-check>
+                bash ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/run.sh ${arguments})
+    set_tests_properties(web_${name} PROPERTIES LABELS web SKIP_RETURN_CODE 77
+                                                PROCESSORS ${processors} TIMEOUT ${timeout})
+endfunction()
+
+# Chromium runs a renderer, a GPU process with a software rasteriser and an audio thread.
 foreach(name page stills sound)
-    intro_release_test(NAME web_${name}
-             COMMAND ${CMAKE_COMMAND} -E env INTRO_WEB_PAGE=${INTRO_WEB_PAGE}
-                     INTRO_CAPTURE=$<TARGET_FILE:intro-capture>
-                     INTRO_RENDER=$<TARGET_FILE:intro-render>
-                     INTRO_CHECK=$<TARGET_FILE:intro-headless-check>
-                     bash ${CMAKE_CURRENT_LIST_DIR}/run.sh ${name}.test.mjs)
-    # Chromium runs a renderer, a GPU process with a software rasteriser and an audio thread.
-    set_tests_properties(web_${name} PROPERTIES LABELS web SKIP_RETURN_CODE 77 PROCESSORS 2
-                                                TIMEOUT 400)
+    web_test(${name} 2 400 RELEASE ${name}.test.mjs)
 endforeach()
-intro_release_test(NAME web_firefox
-         COMMAND ${CMAKE_COMMAND} -E env INTRO_WEB_PAGE=${INTRO_WEB_PAGE}
-                 INTRO_CAPTURE=$<TARGET_FILE:intro-capture>
-                 INTRO_RENDER=$<TARGET_FILE:intro-render>
-                 INTRO_CHECK=$<TARGET_FILE:intro-headless-check>
-                 bash ${CMAKE_CURRENT_LIST_DIR}/run.sh --firefox page.test.mjs stills.test.mjs
-                 sound.test.mjs)
-set_tests_properties(web_firefox PROPERTIES LABELS web SKIP_RETURN_CODE 77 PROCESSORS 3
-                                            TIMEOUT 600)
+web_test(firefox 3 600 RELEASE --firefox page.test.mjs stills.test.mjs sound.test.mjs)
 # The picture in step with the music at the sound server, and fresh starts with every core
 # busy, for the committed release: what they check is the page's clock, not what it shows.
-foreach(name in_step starts)
-    add_test(NAME web_${name}
-             COMMAND ${CMAKE_COMMAND} -E env INTRO_WEB_PAGE=${INTRO_WEB_PAGE}
-                     INTRO_CAPTURE=$<TARGET_FILE:intro-capture>
-                     INTRO_RENDER=$<TARGET_FILE:intro-render>
-                     INTRO_CHECK=$<TARGET_FILE:intro-headless-check>
-                     bash ${CMAKE_CURRENT_LIST_DIR}/run.sh ${name}.test.mjs)
-    set_tests_properties(web_${name} PROPERTIES LABELS web SKIP_RETURN_CODE 77 PROCESSORS 4
-                                                TIMEOUT 400)
-endforeach()
+web_test(in_step 4 400 in_step.test.mjs)
+web_test(starts 4 400 starts.test.mjs)
 # Firefox's picture in step. Its fresh starts on a busy machine are counted by
 # scripts/web-starts.sh alone: a fresh Firefox still stops now and then as its sound output
 # starts, inside the browser, on either sound path.
-add_test(NAME web_firefox_in_step
-         COMMAND ${CMAKE_COMMAND} -E env INTRO_WEB_PAGE=${INTRO_WEB_PAGE}
-                 INTRO_CAPTURE=$<TARGET_FILE:intro-capture>
-                 INTRO_RENDER=$<TARGET_FILE:intro-render>
-                 INTRO_CHECK=$<TARGET_FILE:intro-headless-check>
-                 bash ${CMAKE_CURRENT_LIST_DIR}/run.sh --firefox in_step.test.mjs)
-set_tests_properties(web_firefox_in_step PROPERTIES LABELS web SKIP_RETURN_CODE 77 PROCESSORS 4
-                                                    TIMEOUT 400)
+web_test(firefox_in_step 4 400 --firefox in_step.test.mjs)
 # TypeScript's checker over the page's scripts, its worklet and these tests, every finding an
 # error, as warnings are for the C++; without the npm packages it is skipped.
 add_test(NAME web_types COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/check_types.sh)
