@@ -105,7 +105,10 @@ FirstMove first_move()
         advance_timing(*loaded.player);
         frames++;
     }
-    return {static_cast<double>(frames) / PLAYBACK_RATE, load_order_position(*loaded.player)};
+    FirstMove move = {static_cast<double>(frames) / PLAYBACK_RATE,
+                      load_order_position(*loaded.player)};
+    free_player(loaded.player);
+    return move;
 }
 
 // What the write callback plays, as a driver would hand it over.
