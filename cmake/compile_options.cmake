@@ -16,6 +16,14 @@ if(INTRO_FUZZ)
     add_compile_options(-fsanitize=fuzzer-no-link)
 endif()
 
+# A build whose files must be the same bytes wherever it is made (the packages') names neither
+# the source tree's folder nor its own in what it compiles. Given here rather than in the
+# compiler flags, whose words a path holding a space would split.
+option(INTRO_MAP_BUILD_PATHS "Map the source and build trees' paths away in what is compiled" OFF)
+if(INTRO_MAP_BUILD_PATHS)
+    add_compile_options("-ffile-prefix-map=${CMAKE_SOURCE_DIR}=." "-ffile-prefix-map=${CMAKE_BINARY_DIR}=.")
+endif()
+
 # WebAssembly's 128-bit vectors, for the build that tests the engine as the audio worklet runs it.
 if(EMSCRIPTEN AND INTRO_WASM_SIMD128)
     add_compile_options(-msimd128)

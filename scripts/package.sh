@@ -69,9 +69,7 @@ build_package() {
     cppflags=$(dpkg-buildflags --get CPPFLAGS)
     cflags=$(dpkg-buildflags --get CFLAGS)
     cxxflags=$(dpkg-buildflags --get CXXFLAGS)
-    # The source tree's path is mapped away by Debian's flags; the build tree's too.
-    cflags+=" -ffile-prefix-map=$tree=."
-    cxxflags+=" -ffile-prefix-map=$tree=."
+    # The source and build trees' paths are mapped away by the preset (INTRO_MAP_BUILD_PATHS).
     ldflags=$(dpkg-buildflags --get LDFLAGS)
     cmake --preset package-$arch -B "$tree" -DINTRO_RELEASE_FILE="$release" \
         -DCMAKE_C_FLAGS="$cppflags $cflags" -DCMAKE_CXX_FLAGS="$cppflags $cxxflags" \
