@@ -35,7 +35,8 @@ const std::vector<uint8_t>& drawn_logo()
         std::string dir = "/tmp/intro-logo-test.XXXXXX";
         if (mkdtemp(dir.data()) == nullptr) return std::vector<uint8_t>();
         std::string bmp = dir + "/logo.bmp";
-        std::string command = std::string(MAKE_LOGO_PATH) + " '" + LOGO_TXT_PATH + "' " + bmp;
+        std::string command =
+            std::string("'") + MAKE_LOGO_PATH + "' '" + LOGO_TXT_PATH + "' " + bmp;
         std::vector<uint8_t> drawn;
         if (std::system(command.c_str()) == 0) {
             std::ifstream in(bmp, std::ios::binary);
