@@ -9,13 +9,11 @@ cd "$(dirname "$0")/.."
 export INTRO_WEB_STARTS=${1:-20}
 export INTRO_WEB_PAGE=$PWD/build/web/intro.html INTRO_CAPTURE=$PWD/build/test/bin/intro-capture \
     INTRO_RENDER=$PWD/build/test/bin/intro-render INTRO_CHECK=$PWD/build/test/bin/intro-headless-check
-work=$(mktemp -d /tmp/XXXXXX)
-trap 'rm -rf "$work"' EXIT
 status=0
 for browser in chromium firefox; do
     option=()
     [ $browser = chromium ] || option=(--firefox)
-    INTRO_WEB_WORK=$work/$browser bash tests/web/run.sh "${option[@]}" starts.test.mjs |
+    bash tests/web/run.sh "${option[@]}" starts.test.mjs |
         grep -E '^(not )?ok|^# (chromium|firefox)' || status=1
 done
 exit $status
