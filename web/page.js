@@ -248,25 +248,63 @@ const intro_page = (() => {
             show_controls(true);
     }
 
-    // Loads the intro once the page with its "Loading" line has been painted, so that the
-    // inline code is compiled while the line shows; then shows the first scene's still.
+    // Base64 text as bytes, by the browser's own decoder where it has one.
+    /** @param {string} text @returns {Uint8Array<ArrayBuffer>} */
+    function base64_bytes(text) {
+        const typed = /** @type {any} */ (Uint8Array);
+        if (typeof typed.fromBase64 === 'function') return typed.fromBase64(text);
+        const binary = atob(text);
+        const bytes = new Uint8Array(binary.length);
+        for (let i = 0; i < binary.length; i++) bytes[i] = binary.charCodeAt(i);
+        return bytes;
+    }
+
+    // The intro, made while the page with its "Loading" line is painted: its WebAssembly
+    // compiled off the page's thread from the page's own copy while its script runs, then
+    // instantiated. Rejects when this browser cannot run it.
+    /** @returns {Promise<Intro>} */
+    function instantiate() {
+        const module = WebAssembly.compile(base64_bytes(INTRO_WASM));
+        const code = document.createElement('script');
+        code.textContent = element('intro-script').textContent;
+        document.body.append(code);
+        return new Promise((resolve, reject) => {
+            create_intro({
+                instantiateWasm(imports, receive) {
+                    module
+                        .then(
+                            (compiled) => WebAssembly.instantiate(compiled, imports)
+                                              .then((instance) => receive(instance, compiled)))
+                        .catch(reject);
+                    return {};
+                },
+            }).then(resolve, reject);
+        });
+    }
+
+    // Loads the intro while the page with its "Loading" line is painted, and starts it once
+    // the line is on the screen; then shows the first scene's still.
     async function load() {
         fit();
         window.addEventListener('resize', fit);
         document.addEventListener('fullscreenchange', fit);
-        // The second frame callback comes after the first frame has been painted.
-        await new Promise(
-            (resolve) =>
-                requestAnimationFrame(() => requestAnimationFrame(() => setTimeout(resolve, 0))));
+        const loading = (async () => instantiate())();
+        loading.catch(() => {});  // a failure is told below
+        // A task queued in a frame callback runs once that frame has been drawn; the second
+        // frame callback comes after the first frame has been painted.
+        const next_frame = () =>
+            new Promise((resolve) => requestAnimationFrame(() => setTimeout(resolve, 0)));
+        await next_frame();
         try {
-            const code = document.createElement('script');
-            code.textContent = element('intro-script').textContent;
-            document.body.append(code);
-            intro = await create_intro();
+            intro = await loading;
         } catch (error) {
             fail('This browser cannot run the intro.');
             return;
         }
+        // The GL context, made while the first frame is painted; without WebGL the start-up
+        // says so.
+        intro._web_make_context();
+        await next_frame();
         const status = intro._web_start_up(options.offline ? 1 : 0);
         if (status === 1) return fail('This browser offers no WebGL, which the intro draws with.');
         if (status !== 0) return fail('The intro\'s music cannot be loaded.');
@@ -280,7 +318,6 @@ const intro_page = (() => {
         still.height = HEIGHT;
         const picture = /** @type {HTMLCanvasElement} */ (element('picture'));
         /** @type {CanvasRenderingContext2D} */ (still.getContext('2d')).drawImage(picture, 0, 0);
-        intro_sound.make_ready();
         state = 'waiting';
         stats.loaded_ms = performance.now();
         enlarge();
@@ -295,6 +332,9 @@ const intro_page = (() => {
         element('controls').addEventListener('click', (event) => event.stopPropagation());
         element('full-screen').addEventListener('click', toggle_full_screen);
         element('end').addEventListener('click', end);
+        // What the sound needs before a start is made once the still has been painted, so
+        // as not to hold it up; a start before then makes it itself.
+        requestAnimationFrame(() => setTimeout(intro_sound.make_ready, 0));
     }
 
     function fail(text) {
