@@ -5,7 +5,7 @@
 // page got where, in ms from navigation start, and then the median and the worst of each
 // phase. A benchmark, not a test: it prints, and asserts nothing. bench/web_first_paint.sh runs
 // it in both browsers:
-//     node bench/web_first_paint.mjs [LOADS]
+//     node bench/web_first_paint.mjs [LOADS [PAGE...]]
 import {mkdtempSync, rmSync, writeFileSync} from 'node:fs';
 import {tmpdir} from 'node:os';
 import {join} from 'node:path';
@@ -39,8 +39,7 @@ function hooks() {
     const mark = (name) => {
         if (!(name in marks)) marks[name] = performance.now();
     };
-    // The intro's module is instantiated from its bytes with imports; the worklet's module is
-    // compiled on the page.
+    // The intro's module is instantiated with its imports, from its bytes or once compiled.
     const instantiate = WebAssembly.instantiate;
     WebAssembly.instantiate = /** @type {any} */ (function(...args) {
         mark('wasm instantiate called');
@@ -62,7 +61,7 @@ function hooks() {
     };
     const frame = window.requestAnimationFrame;
     window.requestAnimationFrame = function(callback) {
-        mark('page script run');
+        mark('first frame asked');
         return frame.call(window, callback);
     };
     const append = Element.prototype.append;
@@ -104,7 +103,8 @@ function hooks() {
     new MutationObserver((records, observer) => {
         for (const record of records)
             for (const node of record.addedNodes)
-                if (node instanceof HTMLScriptElement && !node.type && !('page script' in marks)) {
+                if (node instanceof HTMLScriptElement && !node.type &&
+                    !('page script start' in marks)) {
                     mark('page script start');
                     observer.disconnect();
                 }
@@ -129,7 +129,7 @@ function hooks() {
 
 const PHASES = [
     'page script start',   'HTML parsed',
-    'page script run',     'intro wasm compile called',
+    'first frame asked',   'intro wasm compile called',
     'intro script start',  'intro script run',
     'intro wasm compiled', 'wasm instantiate called',
     'wasm instantiated',   'GL context asked',
@@ -187,7 +187,7 @@ for (const [k, path] of pages.entries()) {
         'navigation start');
     console.log(
         `${'phase'.padEnd(28)}${runs[k].map((_, i) => `${i + 1}`.padStart(7)).join('')}` +
-        `${'median'.padStart(8)}${'worst'.padStart(8)}${'2nd-'.padStart(8)}`);
+        `${'median'.padStart(8)}${'worst'.padStart(8)}${'worst 2+'.padStart(9)}`);
     for (const name of names) {
         const values = runs[k].map((run) => run[name]);
         if (values.every((value) => value === undefined)) continue;
@@ -195,6 +195,6 @@ for (const [k, path] of pages.entries()) {
         const later = sorted(values.slice(1));
         console.log(
             `${name.padEnd(28)}${values.map(f).join('')} ` +
-            `${f(known[Math.floor(known.length / 2)])} ${f(known.at(-1))} ${f(later.at(-1))}`);
+            `${f(known[Math.floor(known.length / 2)])} ${f(known.at(-1))}  ${f(later.at(-1))}`);
     }
 }
