@@ -146,27 +146,45 @@ const PHASES = [
 const browser = await launch();
 /** @type {Record<string, number>[][]} */
 const runs = pages.map(() => []);
+/** @type {string[]} */
+const failures = [];
 for (let i = 0; i < loads; i++) {
     for (const [k, path] of pages.entries()) {
         const page = await browser.newPage();
         await page.evaluateOnNewDocument(hooks);
         await page.bringToFront();
         await page.goto(pathToFileURL(path).href);
-        await page.waitForFunction(
-            () => 'painted' in /** @type {any} */ (window).first_paint_marks, {timeout: 60000});
+        const painted = await page
+                            .waitForFunction(
+                                () => 'painted' in /** @type {any} */ (window).first_paint_marks,
+                                {timeout: 20000})
+                            .then(() => true, () => false);
         // The worklet's module is compiled soon after, wherever it is started.
-        await new Promise((resolve) => setTimeout(resolve, 300));
-        runs[k].push(await page.evaluate(() => {
-            const navigation = /** @type {PerformanceNavigationTiming} */ (
-                performance.getEntriesByType('navigation')[0]);
-            return {
-                'response end': navigation.responseEnd,
-                'first contentful paint':
-                    performance.getEntriesByName('first-contentful-paint')[0]?.startTime,
-                ...(/** @type {any} */ (window).first_paint_marks),
-                'still composed': intro_page.stats.loaded_ms,
-            };
-        }));
+        if (painted) await new Promise((resolve) => setTimeout(resolve, 300));
+        const marks = await Promise.race([
+            page.evaluate(() => {
+                const navigation = /** @type {PerformanceNavigationTiming} */ (
+                    performance.getEntriesByType('navigation')[0]);
+                return {
+                    'response end': navigation.responseEnd,
+                    'first contentful paint':
+                        performance.getEntriesByName('first-contentful-paint')[0]?.startTime,
+                    ...(/** @type {any} */ (window).first_paint_marks),
+                    'still composed':
+                        typeof intro_page === 'undefined' ? undefined : intro_page.stats.loaded_ms,
+                };
+            }),
+            new Promise((resolve) => setTimeout(() => resolve({}), 5000)),
+        ]);
+        runs[k].push(marks);
+        if (!painted) {
+            const reached = Object.entries(marks).filter(([, ms]) => ms !== undefined);
+            const last = reached.sort((a, b) => a[1] - b[1]).at(-1);
+            failures.push(
+                `load ${i + 1} of ${path} did not paint within 20 s` +
+                (last ? `; its last mark: ${last[0]} at ${last[1].toFixed(1)} ms` :
+                        '; its page did not answer'));
+        }
         await page.close();
     }
 }
@@ -176,7 +194,8 @@ rmSync(folder, {recursive: true, force: true});
 const names = ['response end', 'first contentful paint', ...PHASES];
 // What the page itself takes, whatever the browser took to start it.
 for (const run of runs.flat())
-    run['painted after script start'] = run['painted'] - run['page script start'];
+    if (run['painted'] !== undefined && run['page script start'] !== undefined)
+        run['painted after script start'] = run['painted'] - run['page script start'];
 names.push('painted after script start');
 const f = (value) => (value === undefined ? '-' : value.toFixed(1)).padStart(7);
 const sorted = (values) => values.filter((value) => value !== undefined).sort((a, b) => a - b);
@@ -198,3 +217,4 @@ for (const [k, path] of pages.entries()) {
             `${f(known[Math.floor(known.length / 2)])} ${f(known.at(-1))}  ${f(later.at(-1))}`);
     }
 }
+for (const failure of failures) console.log(failure);
