@@ -125,12 +125,10 @@ void font_texture_failed()
 
 extern "C" {
 
-// The picture's GL context, made once and made current. Returns 0, or 1 when the page has no
-// WebGL.
-EMSCRIPTEN_KEEPALIVE int web_make_context()
+// Start-up in the intro's order, from its GL context on. Returns 0, or 1 when the page has no
+// WebGL, or 2 when the built-in module cannot be loaded.
+EMSCRIPTEN_KEEPALIVE int web_start_up(int offline)
 {
-    static EMSCRIPTEN_WEBGL_CONTEXT_HANDLE made = 0;
-    if (made > 0) return 0;
     EmscriptenWebGLContextAttributes attributes;
     emscripten_webgl_init_context_attributes(&attributes);
     attributes.alpha = EM_FALSE;
@@ -145,16 +143,6 @@ EMSCRIPTEN_KEEPALIVE int web_make_context()
         emscripten_webgl_create_context("#picture", &attributes);
     if (context <= 0 || emscripten_webgl_make_context_current(context) != EMSCRIPTEN_RESULT_SUCCESS)
         return 1;
-    made = context;
-    return 0;
-}
-
-// Start-up in the intro's order, from its GL context on (made here unless the page has made it
-// already). Returns 0, or 1 when the page has no WebGL, or 2 when the built-in module cannot be
-// loaded.
-EMSCRIPTEN_KEEPALIVE int web_start_up(int offline)
-{
-    if (web_make_context() != 0) return 1;
     intro.offline = offline != 0;
     init_fixed_function(intro.offline);
 

@@ -290,21 +290,16 @@ const intro_page = (() => {
         document.addEventListener('fullscreenchange', fit);
         const loading = (async () => instantiate())();
         loading.catch(() => {});  // a failure is told below
-        // A task queued in a frame callback runs once that frame has been drawn; the second
-        // frame callback comes after the first frame has been painted.
-        const next_frame = () =>
-            new Promise((resolve) => requestAnimationFrame(() => setTimeout(resolve, 0)));
-        await next_frame();
+        // The second frame callback comes after the first frame has been painted.
+        await new Promise(
+            (resolve) =>
+                requestAnimationFrame(() => requestAnimationFrame(() => setTimeout(resolve, 0))));
         try {
             intro = await loading;
         } catch (error) {
             fail('This browser cannot run the intro.');
             return;
         }
-        // The GL context, made while the first frame is painted; without WebGL the start-up
-        // says so.
-        intro._web_make_context();
-        await next_frame();
         const status = intro._web_start_up(options.offline ? 1 : 0);
         if (status === 1) return fail('This browser offers no WebGL, which the intro draws with.');
         if (status !== 0) return fail('The intro\'s music cannot be loaded.');

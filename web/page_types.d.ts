@@ -29,8 +29,6 @@ declare function create_intro(module: {
 interface Intro {
     HEAPU8: Uint8Array;
     HEAPF32: Float32Array;
-    /** The picture's GL context, made once: 0, or 1 without WebGL. */
-    _web_make_context(): number;
     /** Start-up from the GL context on: 0, 1 without WebGL, 2 when the music cannot load. */
     _web_start_up(offline: number): number;
     /** Ready to start again from the first frame: 0, or 2 when the music cannot load. */
