@@ -73,11 +73,13 @@ const intro_sound = (() => {
 
     const LATENCY_AGE_MS = 1000;
     const latency = {context: null, ms: 0, seconds: 0};
-    // Firefox may stop the page's thread for good when it is asked for the output's latency
-    // or timestamp while its output starts (a node connected to the destination, the music
-    // begun or joined in, the context running again): it is asked once as the context first
-    // runs, before anything is connected to it, and then not until the output has played
-    // this long since it last started.
+    // A fresh Firefox asked for the output's latency or timestamp just after a node is
+    // connected to the destination or the music begins may stop the page's thread for good;
+    // asked as the context first runs, before anything is connected to it, or a second after
+    // the music began, it did not in forty starts each on a busy machine. So the browser is
+    // asked once as the context first runs, and then not until the output has played this
+    // long since it last started (a node connected, the music begun or joined in, the context
+    // running again).
     const OUTPUT_STARTS_SECONDS = 1;
     let quiet_until = 0;  // the context time before which the browser is not asked
 
