@@ -79,15 +79,19 @@ const intro_sound = (() => {
     // the music began, it did not in forty starts each on a busy machine. So the browser is
     // asked once as the context first runs, and then not until the output has played this
     // long since it last started (a node connected, the music begun or joined in, the context
-    // running again).
+    // running again). Other browsers are asked as before: Chromium's timestamp keeps the
+    // picture in step from the first frame, where the context's time less the latency asked
+    // as it ran put the picture 45 ms ahead of the sound.
     const OUTPUT_STARTS_SECONDS = 1;
+    const WAIT_FOR_OUTPUT = /\bFirefox\//.test(navigator.userAgent);
     let quiet_until = 0;  // the context time before which the browser is not asked
 
     let was_running = false;  // the context ran when last looked at
 
     // The output starts again: the browser is left alone until it has played a while.
     function output_starts() {
-        if (audio !== null) quiet_until = audio.currentTime + OUTPUT_STARTS_SECONDS;
+        if (audio !== null && WAIT_FOR_OUTPUT)
+            quiet_until = audio.currentTime + OUTPUT_STARTS_SECONDS;
     }
 
     // Whether the context runs; one that runs again has started its output again.
@@ -405,7 +409,8 @@ const intro_sound = (() => {
         connecting = (async () => {
             try {
                 await running(context, SILENT_AFTER_MS);
-                if (context.state === 'running') ask_latency(context, performance.now());
+                if (context.state === 'running' && WAIT_FOR_OUTPUT)
+                    ask_latency(context, performance.now());
                 const made = context.audioWorklet && !options.main_thread && ready.vectors ?
                     await worklet_path(ready.wasm, options.record_seconds || 0) :
                     main_thread_path(options.record_seconds || 0);
@@ -495,7 +500,7 @@ const intro_sound = (() => {
     /** @param {number} now */
     function join(now) {
         // A context that runs only now is asked for its latency before the music is connected.
-        if (latency.context !== audio) ask_latency(audio, now);
+        if (latency.context !== audio && WAIT_FOR_OUTPUT) ask_latency(audio, now);
         const ahead = JOIN_AHEAD + clock / path.catch_up_speed;
         const frame = Math.ceil((clock + ahead) * RATE);
         // The page's Player, which the positions so far come from, is rendered up to there.
