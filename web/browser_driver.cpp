@@ -136,6 +136,9 @@ EMSCRIPTEN_KEEPALIVE int web_start_up(int offline)
     attributes.depth = EM_TRUE;
     attributes.stencil = EM_FALSE;
     attributes.majorVersion = 1;
+    // The picture needs WebGL 1 alone: enabling every extension the browser offers, as the
+    // default does, costs tens of milliseconds before the first scene in some browsers.
+    attributes.enableExtensionsByDefault = EM_FALSE;
     const EMSCRIPTEN_WEBGL_CONTEXT_HANDLE context =
         emscripten_webgl_create_context("#picture", &attributes);
     if (context <= 0 || emscripten_webgl_make_context_current(context) != EMSCRIPTEN_RESULT_SUCCESS)

@@ -1,8 +1,8 @@
 # Pours the page's head, the values its script takes from the intro, its scripts, the audio
 # worklet's processor and the linked intro into the page template: one file that needs
 # nothing else. Run as cmake -DTEMPLATE=... -DPAGE_HEAD=... -DPAGE_VALUES=...
-# -DPAGE_SCRIPTS=a.js;b.js -DSOUND_PROCESSOR=... -DINTRO_SCRIPT=... -DAUDIO_WASM=...
-# -DOUTPUT=... -P make_page.cmake.
+# -DPAGE_SCRIPTS=a.js;b.js -DSOUND_PROCESSOR=... -DINTRO_SCRIPT=... -DINTRO_WASM=...
+# -DAUDIO_WASM=... -DOUTPUT=... -P make_page.cmake.
 cmake_minimum_required(VERSION 3.25)
 file(READ ${TEMPLATE} page)
 file(READ ${PAGE_HEAD} page_head)
@@ -21,14 +21,19 @@ foreach(script page_script sound_processor intro_script)
         message(FATAL_ERROR "${script} holds </script and cannot be inlined")
     endif()
 endforeach()
-# The music's module goes in as base64, which the page decodes for its audio worklet.
-execute_process(COMMAND base64 -w 0 ${AUDIO_WASM} OUTPUT_VARIABLE audio_wasm RESULT_VARIABLE failed)
-if(failed)
-    message(FATAL_ERROR "cannot encode ${AUDIO_WASM}")
-endif()
+# The intro's WebAssembly and the music's module for the audio worklet go in as base64, which
+# the page decodes.
+foreach(wasm intro_wasm audio_wasm)
+    string(TOUPPER ${wasm} file)
+    execute_process(COMMAND base64 -w 0 ${${file}} OUTPUT_VARIABLE ${wasm} RESULT_VARIABLE failed)
+    if(failed)
+        message(FATAL_ERROR "cannot encode ${${file}}")
+    endif()
+endforeach()
 # Placeholders are replaced one by one, the scripts last, so that nothing in them is taken
 # for a placeholder.
 string(REPLACE "@PAGE_HEAD@" "${page_head}" page "${page}")
+string(REPLACE "@INTRO_WASM@" "${intro_wasm}" page "${page}")
 string(REPLACE "@AUDIO_WASM@" "${audio_wasm}" page "${page}")
 string(REPLACE "@PAGE_SCRIPT@" "${page_script}" page "${page}")
 string(REPLACE "@SOUND_PROCESSOR@" "${sound_processor}" page "${page}")

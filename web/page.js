@@ -248,21 +248,54 @@ const intro_page = (() => {
             show_controls(true);
     }
 
-    // Loads the intro once the page with its "Loading" line has been painted, so that the
-    // inline code is compiled while the line shows; then shows the first scene's still.
+    // Base64 text as bytes, by the browser's own decoder where it has one.
+    /** @param {string} text @returns {Uint8Array<ArrayBuffer>} */
+    function base64_bytes(text) {
+        const typed = /** @type {any} */ (Uint8Array);
+        if (typeof typed.fromBase64 === 'function') return typed.fromBase64(text);
+        const binary = atob(text);
+        const bytes = new Uint8Array(binary.length);
+        for (let i = 0; i < binary.length; i++) bytes[i] = binary.charCodeAt(i);
+        return bytes;
+    }
+
+    // The intro, made while the page with its "Loading" line is painted: its WebAssembly
+    // compiled off the page's thread from the page's own copy while its script runs, then
+    // instantiated. Rejects when this browser cannot run it.
+    /** @returns {Promise<Intro>} */
+    function instantiate() {
+        const module = WebAssembly.compile(base64_bytes(INTRO_WASM));
+        const code = document.createElement('script');
+        code.textContent = element('intro-script').textContent;
+        document.body.append(code);
+        return new Promise((resolve, reject) => {
+            create_intro({
+                instantiateWasm(imports, receive) {
+                    module
+                        .then(
+                            (compiled) => WebAssembly.instantiate(compiled, imports)
+                                              .then((instance) => receive(instance, compiled)))
+                        .catch(reject);
+                    return {};
+                },
+            }).then(resolve, reject);
+        });
+    }
+
+    // Loads the intro while the page with its "Loading" line is painted, and starts it once
+    // the line is on the screen; then shows the first scene's still.
     async function load() {
         fit();
         window.addEventListener('resize', fit);
         document.addEventListener('fullscreenchange', fit);
+        const loading = (async () => instantiate())();
+        loading.catch(() => {});  // a failure is told below
         // The second frame callback comes after the first frame has been painted.
         await new Promise(
             (resolve) =>
                 requestAnimationFrame(() => requestAnimationFrame(() => setTimeout(resolve, 0))));
         try {
-            const code = document.createElement('script');
-            code.textContent = element('intro-script').textContent;
-            document.body.append(code);
-            intro = await create_intro();
+            intro = await loading;
         } catch (error) {
             fail('This browser cannot run the intro.');
             return;
@@ -280,7 +313,6 @@ const intro_page = (() => {
         still.height = HEIGHT;
         const picture = /** @type {HTMLCanvasElement} */ (element('picture'));
         /** @type {CanvasRenderingContext2D} */ (still.getContext('2d')).drawImage(picture, 0, 0);
-        intro_sound.make_ready();
         state = 'waiting';
         stats.loaded_ms = performance.now();
         enlarge();
@@ -295,6 +327,9 @@ const intro_page = (() => {
         element('controls').addEventListener('click', (event) => event.stopPropagation());
         element('full-screen').addEventListener('click', toggle_full_screen);
         element('end').addEventListener('click', end);
+        // What the sound needs before a start is made once the still has been painted, so
+        // as not to hold it up; a start before then makes it itself.
+        requestAnimationFrame(() => setTimeout(intro_sound.make_ready, 0));
     }
 
     function fail(text) {

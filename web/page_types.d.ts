@@ -5,13 +5,22 @@
 
 /** The music's WebAssembly module for the audio worklet, as base64 (page.html). */
 declare const INTRO_AUDIO_WASM: string;
+/** The intro's WebAssembly, as base64. */
+declare const INTRO_WASM: string;
 
 /** What the page takes from the intro's C++, written at build time (page_head.cpp). */
 declare const INTRO_VALUES: {readonly output_rate: number; readonly width: number;
                              readonly height: number};
 
-/** Emscripten's factory of the intro, defined by the intro's script once the page runs it. */
-declare function create_intro(): Promise<Intro>;
+/**
+ * Emscripten's factory of the intro, defined by the intro's script once the page runs it; the
+ * page instantiates the intro's WebAssembly itself and hands it over.
+ */
+declare function create_intro(module: {
+    instantiateWasm(imports: WebAssembly.Imports,
+                    receive: (instance: WebAssembly.Instance, module: WebAssembly.Module) => void):
+        object
+}): Promise<Intro>;
 
 /**
  * The compiled intro: browser_driver.cpp's exports and views of its memory. Pointers are byte
