@@ -13,6 +13,12 @@ out=$WORK/out-dir
 mkdir -p "$out"
 cd "$out"
 
+# packets FILE: the packets of each stream, as the whole file has them.
+packets() {
+    ffprobe -v error -count_packets -show_entries stream=nb_read_packets -of csv=p=0 "$1" |
+        tr '\n' ' '
+}
+
 # How long a capture of these seconds takes, measured once per kind, bounds the moments tried.
 seconds=3
 for kind in "$@"; do
@@ -20,6 +26,7 @@ for kind in "$@"; do
     capture "intro.$kind" --seconds $seconds
     expect_quiet_success "a whole $kind"
     took_ms=$((($(date +%s%N) - start) / 1000000))
+    whole=$(packets "intro.$kind")
     rm "intro.$kind"
 
     finished=0 hidden=0
@@ -40,10 +47,12 @@ for kind in "$@"; do
             sleep 0.1
         done
         left=$(find . -mindepth 1 -maxdepth 1 -printf '%f\n')
-        if [ "$status" = 0 ]; then
-            # Finished before the kill: the whole file and nothing else.
+        # Finished before the kill, or killed in its last moments, once the file was in place:
+        # the whole file and nothing else.
+        if [ "$status" = 0 ] || [ "$left" = "intro.$kind" ]; then
             [ "$left" = "intro.$kind" ] || fail "$kind kill $i: finished, but left: $left"
-            ffprobe -v error "intro.$kind" || fail "$kind kill $i: the finished file is broken"
+            [ "$(packets "intro.$kind")" = "$whole" ] ||
+                fail "$kind kill $i at $moment_ms ms: intro.$kind is not the whole file"
             finished=$((finished + 1))
             rm "intro.$kind"
             continue

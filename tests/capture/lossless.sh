@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The lossless video with no display and no sound server: its music is intro-render's
 # rendering of the same length sample for sample, and a frame decoded from it is the still
-# of that time pixel for pixel, enlarged as asked. Without --seconds it holds one pass of
+# of that time pixel for pixel, enlarged as asked or not (the frames of one pass, the first
+# few and the last). Without --seconds it holds one pass of
 # the song: up to the frame where the order position first goes back, as intro-render's
 # trace shows it.
 # Usage: lossless.sh INTRO_CAPTURE INTRO_RENDER CHECK
@@ -50,4 +51,11 @@ seconds=$((pass / 48000))
 frames=$(ffprobe -v error -count_frames -select_streams v -show_entries stream=nb_read_frames \
     -of csv=p=0 "$out/intro.mkv")
 [ "$frames" = "$seconds" ] || fail "$frames frames in one pass at 1 fps, not $seconds"
+for frame in 0 1 2 3 $((seconds - 1)); do
+    capture --still "$frame" --fps 1 "$WORK/still.png"
+    expect_quiet_success "the still at $frame s"
+    raw_pixels "$out/intro.mkv" -vf "select=eq(n\\,$frame)" -frames:v 1 "$WORK/frame.rgb"
+    raw_pixels "$WORK/still.png" "$WORK/still.rgb"
+    cmp -s "$WORK/frame.rgb" "$WORK/still.rgb" || fail "frame $frame of one pass differs from its still"
+done
 echo "ok: lossless capture; one pass is $seconds s (the song goes back at frame $pass)"

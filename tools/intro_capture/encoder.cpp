@@ -10,6 +10,7 @@
 #include <sys/ioctl.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -40,6 +41,13 @@ constexpr double PICTURE_QUEUE_SECONDS = 0.05;
 // How often a wait for the picture pipe looks whether ffmpeg has run out of music.
 constexpr int MUSIC_CHECK_MS = 10;
 
+// The pipe holds a picture's own memory (vmsplice), not a copy of it: the memory is kept as it
+// is until ffmpeg has read the picture's last byte, which is byte `end` of all put in.
+struct PictureInPipe {
+    std::vector<uint32_t> pixels;
+    uint64_t end;
+};
+
 struct Encoder {
     std::string program; // ffmpeg's path, found on PATH
     pid_t pid = -1;
@@ -48,9 +56,11 @@ struct Encoder {
     int messages = -1; // read end of ffmpeg's standard error
     std::string partial_line;
     std::string last_message;                   // ffmpeg's last line of complaint
-    std::deque<std::vector<uint32_t>> pictures; // the first one partly written
-    size_t picture_sent = 0;                    // bytes of the first picture written
+    std::deque<std::vector<uint32_t>> pictures; // the first one partly in the pipe
+    size_t picture_sent = 0;                    // bytes of the first picture in the pipe
     size_t picture_limit = 2;                   // pictures queued before waiting for ffmpeg
+    std::deque<PictureInPipe> pictures_in_pipe; // wholly in the pipe, not yet wholly read
+    uint64_t picture_bytes_in = 0;              // bytes of pictures put in the pipe so far
     std::vector<std::vector<uint32_t>> spare_pictures;
     std::vector<uint8_t> music; // bytes not yet written, from music_sent on
     size_t music_sent = 0;
@@ -242,19 +252,35 @@ bool write_some(int fd, const uint8_t* bytes, size_t left, size_t& sent)
     return true;
 }
 
+// Puts what the pipe takes now of the first picture into it, as pages of the picture itself
+// that ffmpeg copies out: one copy fewer than a write. False once the reader is gone.
 bool write_picture()
 {
     std::vector<uint32_t>& picture = encoder.pictures.front();
     const size_t bytes = picture.size() * sizeof(uint32_t);
-    const uint8_t* data = reinterpret_cast<const uint8_t*>(picture.data());
-    if (!write_some(encoder.video, data + encoder.picture_sent, bytes - encoder.picture_sent,
-                    encoder.picture_sent))
-        return false;
+    iovec rest = {reinterpret_cast<uint8_t*>(picture.data()) + encoder.picture_sent,
+                  bytes - encoder.picture_sent};
+    ssize_t put = vmsplice(encoder.video, &rest, 1, SPLICE_F_NONBLOCK);
+    if (put < 0) return errno == EAGAIN || errno == EINTR;
+    encoder.picture_sent += static_cast<size_t>(put);
+    encoder.picture_bytes_in += static_cast<uint64_t>(put);
     if (encoder.picture_sent < bytes) return true;
-    encoder.spare_pictures.push_back(std::move(picture));
+    encoder.pictures_in_pipe.push_back({std::move(picture), encoder.picture_bytes_in});
     encoder.pictures.pop_front();
     encoder.picture_sent = 0;
     return true;
+}
+
+// The pictures that ffmpeg has read to the end become spare buffers.
+void take_back_read_pictures()
+{
+    int unread = 0;
+    if (ioctl(encoder.video, FIONREAD, &unread) != 0) return;
+    const uint64_t read = encoder.picture_bytes_in - static_cast<uint64_t>(unread);
+    while (!encoder.pictures_in_pipe.empty() && encoder.pictures_in_pipe.front().end <= read) {
+        encoder.spare_pictures.push_back(std::move(encoder.pictures_in_pipe.front().pixels));
+        encoder.pictures_in_pipe.pop_front();
+    }
 }
 
 bool write_music()
@@ -370,6 +396,7 @@ std::string feed_encoder(std::vector<uint32_t>& picture, const std::vector<float
     if (!picture.empty()) {
         encoder.pictures.push_back(std::move(picture));
         picture.clear();
+        take_back_read_pictures();
         if (!encoder.spare_pictures.empty()) {
             picture = std::move(encoder.spare_pictures.back());
             encoder.spare_pictures.pop_back();

@@ -41,10 +41,16 @@ extern const char USAGE[];
 // Returns an empty string, or what is wrong with the arguments.
 std::string parse_arguments(int argc, char** argv, CaptureRequest& request);
 
-// The GL context: Mesa's surfaceless EGL platform, drawing into a pbuffer of the picture's
+// The GL context: Mesa's surfaceless EGL platform, drawing into pbuffers of the picture's
 // size. Returns an empty string, or why there is no context. Like the intro's window, it
 // lasts until the process ends: the driver stays loaded, and what it keeps is still its own.
+// The first pbuffer is drawn into and read until use_frame_surfaces says otherwise.
 std::string create_gl_context();
+// A video draws its frames into the pbuffers in turn, so that the rasteriser still draws one
+// frame while the next is composed and reads back the frame FRAME_SURFACES - 1 before it:
+// frame `drawn` is drawn into its pbuffer from now on, and pixels are read from frame `read`'s.
+constexpr uint64_t FRAME_SURFACES = 3;
+void use_frame_surfaces(uint64_t drawn, uint64_t read);
 
 // The offline driver: the intro's start-up without window or sound, and the offline clock
 // (timeline/step.h): frame n at n / fps, after exactly the music up to that time.
@@ -65,13 +71,13 @@ void compose_offline_frame(uint64_t n);
 // shown, so that neither costs more for being later.
 void advance_offline_frame(uint64_t n);
 
-// The pixels read back: the picture just composed, top row first, every pixel enlarged to
-// scale x scale. A pixel is four bytes in memory: blue, green, red and one byte that means
-// nothing. read_picture is read_pixels, which waits for the frame to be drawn and hands over
-// GL's own rows (the bottom one first), then arrange_picture, which needs no GL.
+// The pixels read back: the picture just composed (or drawn into the pbuffer that is read),
+// top row first, every pixel enlarged to scale x scale. A pixel is four bytes in memory: blue,
+// green, red and one byte that means nothing. read_picture is read_pixels, which waits for
+// the frame to be drawn and hands over GL's own pixels, then enlarge_picture, which needs no GL.
 void read_picture(uint32_t scale, std::vector<uint32_t>& picture);
-void read_pixels(std::vector<uint32_t>& bottom_up);
-void arrange_picture(const std::vector<uint32_t>& bottom_up, uint32_t scale,
+void read_pixels(std::vector<uint32_t>& pixels);
+void enlarge_picture(const std::vector<uint32_t>& pixels, uint32_t scale,
                      std::vector<uint32_t>& picture);
 
 // Audio frames of one pass of the built-in song: from its start until the order position
@@ -98,10 +104,10 @@ std::string start_encoder(const CaptureRequest& request, const std::string& path
 std::string feed_encoder(std::vector<uint32_t>& picture, const std::vector<float>& music);
 // Writes what is queued, closes both pipes and waits for the encoder to finish the file.
 std::string finish_encoder();
-// A video of `frames` frames into the started encoder, in two stages at once: this thread
-// composes each frame, reads its pixels back and renders its music, while a second thread
-// arranges the last frame's pixels and feeds the encoder. Returns an empty string, or what
-// failed; the encoder is left to finish_encoder or stop_encoder.
+// A video of `frames` frames into the started encoder, in stages at once: this thread
+// composes each frame and renders its music, the rasteriser draws it, this thread reads it
+// back, and a second thread enlarges its pixels when asked and feeds the encoder. Returns an
+// empty string, or what failed; the encoder is left to finish_encoder or stop_encoder.
 std::string capture_video_frames(const CaptureRequest& request, uint64_t frames);
 // Ends the second stage of a video, if one runs, before the encoder is stopped.
 void stop_video_stages();

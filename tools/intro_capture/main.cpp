@@ -3,6 +3,7 @@
 // Exit status 0 on success, 1 on any failure, 2 for bad arguments; an interrupted capture
 // ends by the signal that stopped it. Nothing is left behind under the output's name unless
 // the capture is complete.
+#include <malloc.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -19,6 +20,8 @@ std::atomic<int> interrupted_by{0};
 ProgressLine capture_progress = {"intro-capture"};
 
 namespace {
+
+constexpr int VIDEO_HEAP_KEPT = 256 << 20;
 
 void note_interruption(int signal_number)
 {
@@ -78,6 +81,9 @@ std::string capture_still(const CaptureRequest& request)
 
 std::string capture_video(const CaptureRequest& request, uint64_t frames)
 {
+    // The rasteriser allocates and frees its frame's memory every frame: kept at the top of
+    // the heap instead of given back, it is not mapped in again page by page.
+    mallopt(M_TRIM_THRESHOLD, VIDEO_HEAP_KEPT);
     std::string error = start_encoder(request, temporary_output_path(),
                                       WINDOW_WIDTH * request.scale, WINDOW_HEIGHT * request.scale);
     if (error.empty()) error = capture_video_frames(request, frames);
