@@ -84,9 +84,6 @@ stage tests \
 # Half the cores, each test taking as many as its PROCESSORS says, leave the rest of the
 # machine to what else it runs.
 quarter=$((jobs / 4 + 1))
-# A test that fails here runs once more before it fails the stage: a fresh Firefox now and then
-# stops inside the browser as its sound output starts (the page's thread and the browser's
-# audio graph both wait on a lock), which no change of the page has cured yet.
-stage realtime "ctest --preset test-realtime -j $half --repeat until-pass:2"
+stage realtime "ctest --preset test-realtime -j $half"
 stage sanitizers-realtime "ctest --preset sanitize-realtime -j $quarter" "ctest --preset tsan -j $quarter"
 echo "All tests passed in $((SECONDS - started)) s."

@@ -73,19 +73,55 @@ const intro_sound = (() => {
 
     const LATENCY_AGE_MS = 1000;
     const latency = {context: null, ms: 0, seconds: 0};
+    // A fresh Firefox asked for the output's latency or timestamp just after a node is
+    // connected to the destination or the music begins may stop the page's thread for good;
+    // asked as the context first runs, before anything is connected to it, or a second after
+    // the music began, it did not in forty starts each on a busy machine. So the browser is
+    // asked once as the context first runs, and then not until the output has played this
+    // long since it last started (a node connected, the music begun or joined in, the context
+    // running again). Other browsers are asked as before: Chromium's timestamp keeps the
+    // picture in step from the first frame, where the context's time less the latency asked
+    // as it ran put the picture 45 ms ahead of the sound.
+    const OUTPUT_STARTS_SECONDS = 1;
+    const WAIT_FOR_OUTPUT = /\bFirefox\//.test(navigator.userAgent);
+    let quiet_until = 0;  // the context time before which the browser is not asked
+
+    let was_running = false;  // the context ran when last looked at
+
+    // The output starts again: the browser is left alone until it has played a while.
+    function output_starts() {
+        if (audio !== null && WAIT_FOR_OUTPUT)
+            quiet_until = audio.currentTime + OUTPUT_STARTS_SECONDS;
+    }
+
+    // Whether the context runs; one that runs again has started its output again.
+    function context_runs() {
+        const runs = audio !== null && audio.state === 'running';
+        if (runs && !was_running) output_starts();
+        was_running = runs;
+        return runs;
+    }
+
+    /** @param {AudioContext} context @param {number} now */
+    function ask_latency(context, now) {
+        const seconds = context.outputLatency || context.baseLatency || 0;
+        Object.assign(latency, {context, ms: now, seconds});
+    }
 
     // The context time whose sound leaves the speakers at `now` on the page's clock: the
     // output's own timestamp carried on to `now`, for a moment at most, and never beyond
     // what the context has played less the output's latency. (Firefox stamps the sound
-    // heard at the time it was played into the output, a latency early.)
+    // heard at the time it was played into the output, a latency early.) While the output
+    // starts, the context's time less the latency last asked for.
     /** @param {number} now @returns {number} */
     function heard_time(now) {
+        if (audio.currentTime < quiet_until) {
+            const seconds = latency.context === audio ? latency.seconds : audio.baseLatency || 0;
+            return audio.currentTime - seconds;
+        }
         // The output's latency is asked for once a second at most: a browser may have to ask
         // its sound server for it.
-        if (latency.context !== audio || now - latency.ms > LATENCY_AGE_MS)
-            Object.assign(
-                latency,
-                {context: audio, ms: now, seconds: audio.outputLatency || audio.baseLatency || 0});
+        if (latency.context !== audio || now - latency.ms > LATENCY_AGE_MS) ask_latency(audio, now);
         let heard = audio.currentTime - latency.seconds;
         if (audio.getOutputTimestamp) {
             const stamp = audio.getOutputTimestamp();
@@ -98,7 +134,7 @@ const intro_sound = (() => {
     // The time of the music heard at `now`, or null while none is.
     /** @param {number} now @returns {number | null} */
     function music_heard(now) {
-        if (audio === null || music_start === null || audio.state !== 'running') return null;
+        if (!context_runs() || music_start === null) return null;
         const heard = heard_time(now) - music_start;
         return heard >= 0 ? heard : null;
     }
@@ -219,13 +255,27 @@ const intro_sound = (() => {
                 }
             };
         }));
-        node.connect(audio.destination);
+        // A context held back is connected to once it runs, after its latency is asked for.
+        let connected = false;
+        const connect_node = () => {
+            if (connected) return;
+            node.connect(audio.destination);
+            connected = true;
+            output_starts();
+        };
+        if (audio.state === 'running') connect_node();
         stats.audio_path = 'worklet';
         return {
-            play: () => node.port.postMessage({play: 0, at: 0}),
+            play: () => {
+                connect_node();
+                output_starts();
+                node.port.postMessage({play: 0, at: 0});
+            },
             // The worklet renders its Player up to `frame` and plays on from there at the
             // context time `when`; the order positions up to there are the page's.
             join: (frame, when) => {
+                connect_node();
+                output_starts();
                 music_start = null;
                 node.port.postMessage({play: frame, at: when});
                 return frame;
@@ -297,6 +347,7 @@ const intro_sound = (() => {
 
         // The music from the next frame to render on, at the context time `when`.
         function begin(when) {
+            output_starts();
             start_time = when - music.next_frame / RATE;
             music_start = start_time;
             top_up();
@@ -347,6 +398,7 @@ const intro_sound = (() => {
     // Makes the context and the path the music takes; resolves to whether it has them. The
     // context is made within the viewer's click or key press, which allows sound.
     function connect() {
+        was_running = false;
         try {
             audio = new AudioContext({sampleRate: RATE});
         } catch (error) {
@@ -357,6 +409,8 @@ const intro_sound = (() => {
         connecting = (async () => {
             try {
                 await running(context, SILENT_AFTER_MS);
+                if (context.state === 'running' && WAIT_FOR_OUTPUT)
+                    ask_latency(context, performance.now());
                 const made = context.audioWorklet && !options.main_thread && ready.vectors ?
                     await worklet_path(ready.wasm, options.record_seconds || 0) :
                     main_thread_path(options.record_seconds || 0);
@@ -445,6 +499,8 @@ const intro_sound = (() => {
     // The sound, ready and playing again, joins the silent intro a moment ahead of `now`.
     /** @param {number} now */
     function join(now) {
+        // A context that runs only now is asked for its latency before the music is connected.
+        if (latency.context !== audio && WAIT_FOR_OUTPUT) ask_latency(audio, now);
         const ahead = JOIN_AHEAD + clock / path.catch_up_speed;
         const frame = Math.ceil((clock + ahead) * RATE);
         // The page's Player, which the positions so far come from, is rendered up to there.
@@ -467,9 +523,7 @@ const intro_sound = (() => {
                 join_frame = null;
                 stats.joined_ms = now;
             } else {
-                if (join_frame === null && path !== null && audio !== null &&
-                    audio.state === 'running')
-                    join(now);
+                if (context_runs() && join_frame === null && path !== null) join(now);
                 // Where the sound joins in, the picture waits for its first sample.
                 const later = silent.time + (now - silent.ms) / 1000;
                 clock = Math.max(

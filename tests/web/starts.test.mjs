@@ -46,6 +46,10 @@ async function fresh_start(query) {
         await page.waitForFunction(
             async () => ((await intro_page.fetch_stats()).music_heard_ms ?? 0) > 0,
             {timeout: 20000, polling: 200});
+        reached = 'its music heard';
+        // The page goes on past the moments its output starts: three seconds of the intro.
+        await page.waitForFunction(
+            () => (intro_page.stats.frame_clock.at(-1) ?? 0) >= 3, {timeout: 20000, polling: 200});
         reached = 'its music';
         assert.deepEqual(printed, []);
         return reached;

@@ -2,7 +2,7 @@
 # intro-capture's, its sound against intro-render's, its picture in step with the sound heard
 # at the sound server and fresh starts on a busy machine, in Debian's Chromium (headless, one
 # test each) and in Firefox ESR (in a window on a private X server, since its headless mode
-# offers no WebGL here: the page, stills and sound in one, the picture in step in another),
+# offers no WebGL here: the page, stills and sound in one, the picture in step and the starts in others),
 # each with a private sound server. The page is built
 # by a WebAssembly tree (the test command builds both releases' in build/wasm first); without
 # it, or without the tests' npm packages, the tests are skipped and say what is missing.
@@ -44,10 +44,9 @@ web_test(firefox 3 600 RELEASE --firefox page.test.mjs stills.test.mjs sound.tes
 # busy, for the committed release: what they check is the page's clock, not what it shows.
 web_test(in_step 4 400 in_step.test.mjs)
 web_test(starts 4 400 starts.test.mjs)
-# Firefox's picture in step. Its fresh starts on a busy machine are counted by
-# scripts/web-starts.sh alone: a fresh Firefox still stops now and then as its sound output
-# starts, inside the browser, on either sound path.
+# Firefox's picture in step, and its fresh starts.
 web_test(firefox_in_step 4 400 --firefox in_step.test.mjs)
+web_test(firefox_starts 4 400 --firefox starts.test.mjs)
 # TypeScript's checker over the page's scripts, its worklet and these tests, every finding an
 # error, as warnings are for the C++; without the npm packages it is skipped.
 add_test(NAME web_types COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/check_types.sh)
@@ -55,14 +54,15 @@ set_tests_properties(web_types PROPERTIES LABELS web SKIP_RETURN_CODE 77 PROCESS
 # The page shows the release it was built with, which must be this tree's: they are release
 # tests. The sound must not starve for a moment of a saturated machine: tests labelled
 # "realtime" run in a stage of their own, beside each other only (scripts/test.sh).
-set_property(TEST web_sound web_firefox web_in_step web_starts web_firefox_in_step APPEND PROPERTY
-             LABELS realtime)
+set_property(TEST web_sound web_firefox web_in_step web_starts web_firefox_in_step
+                      web_firefox_starts APPEND PROPERTY LABELS realtime)
 # Beside its own processes, a browser playing must leave the sound server and the recording
 # their cores: each takes four of the realtime stage's. They take longest, so they start first.
 set_tests_properties(web_sound web_firefox PROPERTIES PROCESSORS 4)
 set_tests_properties(web_firefox PROPERTIES COST 140)
 # One Firefox at a time: the second release's test waits for the first's.
-set_tests_properties(web_firefox web_firefox_in_step PROPERTIES RESOURCE_LOCK firefox)
+set_tests_properties(web_firefox web_firefox_in_step web_firefox_starts PROPERTIES
+                     RESOURCE_LOCK firefox)
 # The starts keep every core busy themselves: nothing may record beside them.
-set_tests_properties(web_starts PROPERTIES RUN_SERIAL TRUE)
+set_tests_properties(web_starts web_firefox_starts PROPERTIES RUN_SERIAL TRUE)
 set_tests_properties(web_sound PROPERTIES COST 80)
