@@ -6,6 +6,15 @@ if(INTRO_WERROR)
     add_compile_options(-Werror)
 endif()
 
+# Line tables alone (-g1) still name the file and line in a sanitizer's report and in a
+# backtrace, and compile in about two thirds of the time that full debug information takes:
+# the test command's trees are built so. To see a test's variables in a debugger, configure
+# its tree again with -DINTRO_LINE_TABLES_ONLY=OFF.
+option(INTRO_LINE_TABLES_ONLY "Give the debug information of line tables alone" OFF)
+if(INTRO_LINE_TABLES_ONLY)
+    add_compile_options($<$<CONFIG:Debug,RelWithDebInfo>:-g1>)
+endif()
+
 if(INTRO_SANITIZE)
     add_compile_options(-fsanitize=${INTRO_SANITIZE} -fno-sanitize-recover=all -fno-omit-frame-pointer)
     add_link_options(-fsanitize=${INTRO_SANITIZE})

@@ -7,25 +7,32 @@
 # The packages are the same bytes from the same commit wherever and whenever they are built:
 # every file time is SOURCE_DATE_EPOCH, by default the date of packaging/changelog's first
 # entry, the last release handed out (scripts/release.sh puts a new release's entry there).
-#   package.sh [--release RELEASE.txt] [--out DIR] [--amd64-only]
+#   package.sh [--release RELEASE.txt] [--out DIR] [--trees DIR] [--amd64-only]
 # --release builds another release than assets/release.txt, --out writes elsewhere than
-# build/packages, and --amd64-only leaves the arm64 package out.
+# build/packages, --trees builds in DIR/build-ARCH rather than in the output folder (another
+# package's trees, where only what the release changes is built again), and --amd64-only
+# leaves the arm64 package out.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/setup.sh
 
 usage() {
-    echo "usage: bash scripts/package.sh [--release RELEASE.txt] [--out DIR] [--amd64-only]" >&2
+    echo "usage: bash scripts/package.sh [--release RELEASE.txt] [--out DIR] [--trees DIR] [--amd64-only]" >&2
     exit 2
 }
 release=$PWD/assets/release.txt
 out=build/packages
+trees=
 arm64=yes
 while [ $# -gt 0 ]; do
     case $1 in
-    --release | --out)
+    --release | --out | --trees)
         [ $# -gt 1 ] || usage
-        if [ "$1" = --release ]; then release=$(realpath "$2"); else out=$2; fi
+        case $1 in
+        --release) release=$(realpath "$2") ;;
+        --out) out=$2 ;;
+        --trees) trees=$2 ;;
+        esac
         shift
         ;;
     --amd64-only) arm64=no ;;
@@ -35,6 +42,7 @@ while [ $# -gt 0 ]; do
 done
 # Made absolute here: the builds below run from other folders.
 out=$(realpath -m "$out")
+trees=$(realpath -m "${trees:-$out}")
 if [ $arm64 = yes ]; then
     ensure_arm64_packages scripts/packages/run.txt scripts/packages/package.txt
 else
@@ -61,7 +69,7 @@ debs=()
 build_package() {
     local arch=$1
     shift
-    local tree=$out/build-$arch work=$out/$arch
+    local tree=$trees/build-$arch work=$out/$arch
     local root=$work/debian/intro
     # The compiler and linker flags Debian builds its packages with, every hardening one included.
     local cppflags cflags cxxflags ldflags
@@ -117,7 +125,7 @@ build_package() {
 build_package amd64
 # The arm64 build checks its release with the amd64 build's make-release.
 if [ $arm64 = yes ]; then
-    build_package arm64 -DINTRO_HOST_BIN_DIR="$out/build-amd64/bin"
+    build_package arm64 -DINTRO_HOST_BIN_DIR="$trees/build-amd64/bin"
 fi
 
 # Every finding, informational ones too; lintian's own complaint about running as root is noise.

@@ -56,12 +56,14 @@ for tree in "${trees[@]}"; do configure+=("cmake --preset $tree --fresh >/dev/nu
 stage configure "${configure[@]}"
 stage host-tools "cmake --build --preset host-tools -j $jobs"
 
-# The Debian packages come from builds of their own, with Debian's flags; the second release's
-# package upgrades the committed one's.
+# The Debian packages come from builds of their own, with Debian's flags. The second release's
+# package, which upgrades the committed one's, is built first in the same trees, so that the
+# committed release's build then redoes only what the release changes.
 build=()
 for tree in "${trees[@]}"; do build+=("cmake --build --preset $tree -j $half"); done
-stage build "${build[@]}" "bash scripts/package.sh" \
-    "bash scripts/package.sh --release tests/release/second/release.txt --out build/packages-second --amd64-only"
+stage build "${build[@]}" \
+    "bash scripts/package.sh --release tests/release/second/release.txt --out build/packages-second \
+         --trees build/packages --amd64-only && bash scripts/package.sh"
 
 # The tests that bear a loaded machine, beside the packages' builds and checks. The fuzzer runs
 # on one core for its two minutes.

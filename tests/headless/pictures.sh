@@ -46,11 +46,22 @@ wait_for_screen() {
     done
 }
 
+# wait_until SECONDS: waits until SECONDS after the window appeared, the intro running.
+wait_until() {
+    while later_than "$1" "$(elapsed)"; do
+        kill -0 "$INTRO_PID" 2>/dev/null || fail "the intro ended"
+        sleep 0.3
+    done
+}
+
 # expect_scene NAME EARLIEST LATEST CHECK...: the checks pass first between EARLIEST and LATEST
-# seconds after the window appeared.
+# seconds after the window appeared. The screenshots begin a second before EARLIEST: a scene
+# shown any earlier is still there then, or already replaced by a later one, and fails either
+# way.
 expect_scene() {
     local name=$1 earliest=$2 latest=$3
     shift 3
+    wait_until "$(awk -v at="$earliest" 'BEGIN { print at - 1 }')"
     wait_for_screen "$latest" "$@"
     local at
     at=$(elapsed)

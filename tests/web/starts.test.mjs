@@ -13,22 +13,31 @@ import {BROWSER, launch, missing, open_page, page_url} from './lib.mjs';
 const STARTS = Number(process.env.INTRO_WEB_STARTS || 2);
 const absent = missing();
 
-// Busy loops on every core, stopped by their process ids when the tests end.
+// Busy loops on every core, ended by their process ids when the tests end. They spin from
+// the page's opening to the end of its start, and are held still while a browser is launched
+// or closed, which is no part of the page's start.
 let busy = [];
 before(() => {
     if (absent) return;
     busy = Array.from(
         {length: availableParallelism()},
         () => spawn('bash', ['-c', 'while :; do :; done'], {stdio: 'ignore'}));
+    keep_cores_busy(false);
 });
 after(() => {
     for (const child of busy) child.kill('SIGKILL');
 });
 
+/** @param {boolean} spinning */
+function keep_cores_busy(spinning) {
+    for (const child of busy) child.kill(spinning ? 'SIGCONT' : 'SIGSTOP');
+}
+
 // One start in a browser of its own: how far it came.
 async function fresh_start(query) {
     const browser = await launch();
     let reached = 'the page loaded';
+    keep_cores_busy(true);
     try {
         const {page, printed} = await open_page(browser, page_url() + query);
         await page.mouse.click(300, 300);
@@ -47,6 +56,7 @@ async function fresh_start(query) {
     } catch (error) {
         return `${reached}, then: ${/** @type {Error} */ (error).message.split('\n')[0]}`;
     } finally {
+        keep_cores_busy(false);
         // A page whose thread stopped may keep the browser from closing.
         const child = browser.process();
         await Promise.race([browser.close(), new Promise((resolve) => setTimeout(resolve, 5000))]);
