@@ -63,6 +63,9 @@ set_tests_properties(web_firefox PROPERTIES COST 140)
 # One Firefox at a time: the second release's test waits for the first's.
 set_tests_properties(web_firefox web_firefox_in_step web_firefox_starts PROPERTIES
                      RESOURCE_LOCK firefox)
-# The starts keep every core busy themselves: nothing may record beside them.
-set_tests_properties(web_starts web_firefox_starts PROPERTIES RUN_SERIAL TRUE)
+# The starts keep every core busy themselves: nothing may record beside them. The picture in
+# step is timed to a few milliseconds at the sound server: a browser beside it, drawing and
+# playing on the same cores, can hold one of its frames back past the 30 ms it allows.
+set_tests_properties(web_starts web_firefox_starts web_in_step web_firefox_in_step PROPERTIES
+                     RUN_SERIAL TRUE)
 set_tests_properties(web_sound PROPERTIES COST 80)
