@@ -107,8 +107,8 @@ std::string capture_video_frames(const CaptureRequest& request, uint64_t frames)
     // Step n composes frame n, while there is one, and reads frame n - READ_LAG back.
     for (uint64_t n = 0; n < frames + READ_LAG; n++) {
         const bool composed = n < frames, read = n >= READ_LAG;
-        const uint64_t shown = n - READ_LAG;
-        use_frame_surfaces(composed ? n : shown, read ? shown : n);
+        const uint64_t shown = read ? n - READ_LAG : n;
+        use_frame_surfaces(composed ? n : shown, shown);
         if (composed) {
             compose_offline_frame(n);
             FrameSlot* slot = free_slot(n);
