@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds the intro, intro-render and intro-capture into build/release
-# (the preset "release") and runs the intro.
+# Installs what is missing, builds the intro, intro-render and intro-capture with their manual
+# pages, menu entry and icons into build/release (the preset "release"), which
+# `cmake --install build/release` then installs, and runs the intro.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/setup.sh
